@@ -1,0 +1,52 @@
+#include "TrabalhoDeAtualizacao.h"
+
+TTrabalhoDeAtualizacao::TTrabalhoDeAtualizacao(TDM& dm, std::int32_t filial, OpcaoNlanc nlanc)
+    : atualizacao_(dm, filial, *this)
+    , nlanc_(nlanc)
+{
+}
+
+TTrabalhoDeAtualizacao::~TTrabalhoDeAtualizacao()
+{
+    Parar();
+}
+
+void TTrabalhoDeAtualizacao::Iniciar()
+{
+    thread_.reset(QThread::create([this] { Executar(); }));
+    thread_->start();
+}
+
+void TTrabalhoDeAtualizacao::Parar()
+{
+    if (!thread_)
+        return;
+    if (thread_->isRunning())
+        atualizacao_.Parar();
+    thread_->wait();
+}
+
+void TTrabalhoDeAtualizacao::Executar()
+{
+    try {
+        const ResultadoDaAtualizacao resultado = atualizacao_.Executar(nlanc_);
+        if (!resultado.concluida)
+            return;
+        QStringList naoEncontradas;
+        for (const auto& nome : resultado.NaoEncontradas)
+            naoEncontradas << QString::fromStdString(nome);
+        emit Concluiu(naoEncontradas);
+    } catch (const std::exception& e) {
+        emit Falhou(QString::fromStdString(e.what()));
+    }
+}
+
+void TTrabalhoDeAtualizacao::Linha(const std::string& texto)
+{
+    emit LinhaRegistrada(QString::fromStdString(texto));
+}
+
+void TTrabalhoDeAtualizacao::Progresso(std::size_t n, std::size_t total)
+{
+    emit ProgressoMudou(static_cast<int>(n), static_cast<int>(total));
+}

@@ -1,0 +1,242 @@
+#include "UMain.h"
+
+#include "FilialDaExecucao.h"
+#include "IniFile.h"
+#include "Janela.h"
+#include "TrabalhoDeAtualizacao.h"
+#include "UTabelasNaoEncontradas.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+QString texto(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+QFrame* painel(QWidget* dono, int topo, int altura)
+{
+    auto* p = new QFrame(dono);
+    p->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    p->setGeometry(0, topo, 433, altura);
+    return p;
+}
+
+QPushButton* botao(QWidget* dono, const QString& legenda, int esquerda)
+{
+    auto* b = new QPushButton(legenda, dono);
+    b->setGeometry(esquerda, 8, 102, 24);
+    // Like the speed buttons they stand for: reached by their Alt shortcut, never by Tab.
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QLabel* rotulo(QWidget* dono, const QString& legenda, int topo)
+{
+    auto* l = new QLabel(legenda, dono);
+    QFont negrito = l->font();
+    negrito.setBold(true);
+    l->setFont(negrito);
+    l->move(7, topo);
+    l->resize(419, l->sizeHint().height());
+    return l;
+}
+
+} // namespace
+
+TFMain::TFMain(TDM& dm, TCaixasDeMensagem& caixas, std::filesystem::path arquivoIni)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+              | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , dm_(dm)
+    , caixas_(caixas)
+    , arquivoIni_(std::move(arquivoIni))
+{
+    MontarControles();
+    FormCreate();
+}
+
+TFMain::~TFMain() = default;
+
+void TFMain::MontarControles()
+{
+    setObjectName("FMain");
+    setWindowTitle(QStringLiteral("Quorvel Versão 2.2.2.0"));
+    setFont(FonteArial(11));
+    setFixedSize(433, 258);
+
+    Panel1 = painel(this, 0, 41);
+    Panel2 = painel(this, 41, 176);
+    Panel3 = painel(this, 217, 40);
+
+    GroupBox1 = new QGroupBox(QStringLiteral(" Tabelas / Registro máximo "), Panel2);
+    GroupBox1->setGeometry(8, 5, 417, 161);
+
+    BtnSair = botao(Panel3, QStringLiteral("&Sair"), 322);
+    BtnAtualizar = botao(Panel3, QStringLiteral("&Atualizar"), 217);
+
+    LblFilial = rotulo(Panel1, QStringLiteral("Filial: "), 5);
+    LblTabelas = rotulo(Panel1, QStringLiteral("Qtde tabelas: "), 22);
+
+    ListTables = new QPlainTextEdit(GroupBox1);
+    ListTables->setGeometry(8, 16, 400, 136);
+    ListTables->setReadOnly(true);
+    ListTables->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ListTables->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    chkNumlanc = new QCheckBox(QStringLiteral("Atualizar NLanc"), Panel3);
+    chkNumlanc->setGeometry(8, 12, 97, 17);
+    chkNumlanc->setChecked(false);
+
+    Progresso = new QProgressBar(Panel3);
+    Progresso->setGeometry(111, 11, 100, 19);
+    Progresso->setFormat(QStringLiteral("%v de %m"));
+    Progresso->setVisible(false);
+
+    const std::pair<QObject*, const char*> nomes[] = {
+        { Panel1, "Panel1" }, { Panel2, "Panel2" }, { Panel3, "Panel3" }, { GroupBox1, "GroupBox1" },
+        { BtnSair, "BtnSair" }, { BtnAtualizar, "BtnAtualizar" }, { LblFilial, "LblFilial" },
+        { LblTabelas, "LblTabelas" }, { ListTables, "ListTables" }, { chkNumlanc, "chkNumlanc" },
+        { Progresso, "Progresso" },
+    };
+    for (const auto& [objeto, nome] : nomes)
+        objeto->setObjectName(nome);
+
+    connect(BtnSair, &QPushButton::clicked, this, &TFMain::BtnSairClick);
+    connect(BtnAtualizar, &QPushButton::clicked, this, &TFMain::BtnAtualizarClick);
+
+    CentrarNaTela(*this);
+}
+
+void TFMain::FormCreate()
+{
+    const IniFile ini(arquivoIni_);
+    // Kept for a run that has to connect again after a failed start-up.
+    codFisica_ = ini.ReadString("FilialMatriz", "CodFisica", "");
+    try {
+        dm_.ConectarPeloIni();
+        dm_.AbreFilial(codFisica_);
+        dm_.AbreSequenciador(true);
+    } catch (const std::exception& e) {
+        MostrarMensagem(caixas_, texto(e.what()));
+    }
+}
+
+void TFMain::showEvent(QShowEvent* evento)
+{
+    QWidget::showEvent(evento);
+    if (!mostrada_) {
+        mostrada_ = true;
+        FormShow();
+    }
+}
+
+void TFMain::FormShow()
+{
+    LblFilial->setText("Filial: " + texto(dm_.QFilialfilial_id.AsString()) + " - " + texto(dm_.QFilialnome.AsString()));
+    AtualizarContagem();
+    try {
+        for (dm_.QSeq.first(); !dm_.QSeq.eof(); dm_.QSeq.next()) {
+            ListTables->appendPlainText(texto(dm_.QSeq.field("nome_arquivo").toText()).toUpper() + " - "
+                + texto(dm_.QSeq.field("sequencia").toText()));
+        }
+    } catch (const std::exception& e) {
+        RelatarErro(caixas_, texto(e.what()));
+    }
+}
+
+void TFMain::AtualizarContagem()
+{
+    LblTabelas->setText("Qtde tabelas: " + QString::number(dm_.QSeq.recordCount()));
+}
+
+void TFMain::BtnSairClick()
+{
+    close();
+    QCoreApplication::quit();
+}
+
+void TFMain::closeEvent(QCloseEvent* evento)
+{
+    // Stop the run first: its thread uses the connection that goes with the program.
+    trabalho_.reset();
+    naoEncontradas_.reset();
+    evento->accept();
+}
+
+void TFMain::BtnAtualizarClick()
+{
+    if (EmExecucao())
+        return;
+    std::int32_t filial = 0;
+    try {
+        filial = FilialParaExecucao(dm_, codFisica_);
+    } catch (const std::exception& e) {
+        RelatarErro(caixas_, texto(e.what()));
+        return;
+    }
+
+    naoEncontradas_ = std::make_unique<TFTabelasNaoEncontradas>();
+    ListTables->clear();
+
+    OpcaoNlanc nlanc = OpcaoNlanc::NaoAjustar;
+    if (chkNumlanc->isChecked()) {
+        const auto resposta = caixas_.Mostrar(this,
+            { QStringLiteral("Atenção"), QStringLiteral("Deseja Realmente Ajustar a Nlanc?"),
+                TCaixasDeMensagem::Icone::Pergunta, TCaixasDeMensagem::Botoes::SimNao,
+                TCaixasDeMensagem::Resposta::Sim });
+        nlanc = resposta == TCaixasDeMensagem::Resposta::Sim ? OpcaoNlanc::Ajustar : OpcaoNlanc::Cancelada;
+    }
+
+    trabalho_ = std::make_unique<TTrabalhoDeAtualizacao>(dm_, filial, nlanc);
+    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::LinhaRegistrada, ListTables, &QPlainTextEdit::appendPlainText);
+    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::ProgressoMudou, this, [this](int n, int total) {
+        Progresso->setRange(0, total);
+        Progresso->setValue(n);
+    });
+    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::Concluiu, this, &TFMain::RunConcluida);
+    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::Falhou, this, &TFMain::RunFalhou);
+
+    BtnAtualizar->setEnabled(false);
+    Progresso->setValue(0);
+    Progresso->setVisible(true);
+    trabalho_->Iniciar();
+}
+
+void TFMain::RunConcluida(const QStringList& naoEncontradas)
+{
+    trabalho_->Parar();
+    AtualizarContagem();
+    if (!naoEncontradas.isEmpty()) {
+        QString lista;
+        for (const QString& nome : naoEncontradas)
+            lista += nome + '\n';
+        naoEncontradas_->MemNaoEncontradas->appendPlainText(lista);
+        naoEncontradas_->exec();
+    }
+    EncerrarRun();
+}
+
+void TFMain::RunFalhou(const QString& erro)
+{
+    trabalho_->Parar();
+    RelatarErro(caixas_, erro);
+    EncerrarRun();
+}
+
+void TFMain::EncerrarRun()
+{
+    trabalho_.reset();
+    naoEncontradas_.reset();
+    Progresso->setVisible(false);
+    BtnAtualizar->setEnabled(true);
+    emit AtualizacaoTerminada();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Mensagens.h"
+#include "UDM.h"
+
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class TFTabelasNaoEncontradas;
+class TTrabalhoDeAtualizacao;
+
+// The main window: the branch, the sequencer listing, and the update run.
+class TFMain : public QWidget {
+    Q_OBJECT
+public:
+    TFMain(TDM& dm, TCaixasDeMensagem& caixas, std::filesystem::path arquivoIni);
+    ~TFMain() override;
+
+    bool EmExecucao() const { return trabalho_ != nullptr; }
+
+    QFrame* Panel1;
+    QFrame* Panel2;
+    QFrame* Panel3;
+    QGroupBox* GroupBox1;
+    QPushButton* BtnSair;
+    QPushButton* BtnAtualizar;
+    QLabel* LblFilial;
+    QLabel* LblTabelas;
+    QPlainTextEdit* ListTables;
+    QCheckBox* chkNumlanc;
+    QProgressBar* Progresso;
+
+    void FormCreate();
+    void FormShow();
+    void BtnSairClick();
+    void BtnAtualizarClick();
+
+signals:
+    // A run has ended, whatever the outcome, and its boxes are closed.
+    void AtualizacaoTerminada();
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+    void closeEvent(QCloseEvent* evento) override;
+
+private:
+    void MontarControles();
+    void AtualizarContagem();
+    void RunConcluida(const QStringList& naoEncontradas);
+    void RunFalhou(const QString& erro);
+    void EncerrarRun();
+
+    TDM& dm_;
+    TCaixasDeMensagem& caixas_;
+    std::filesystem::path arquivoIni_;
+    std::string codFisica_;
+    bool mostrada_ = false;
+
+    std::unique_ptr<TFTabelasNaoEncontradas> naoEncontradas_;
+    std::unique_ptr<TTrabalhoDeAtualizacao> trabalho_;
+};

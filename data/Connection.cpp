@@ -1,0 +1,330 @@
+#include "Connection.h"
+
+#include "Erros.h"
+
+#include <errmsg.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+struct ResultFree {
+    void operator()(MYSQL_RES* r) const { mysql_free_result(r); }
+};
+using ResultPtr = std::unique_ptr<MYSQL_RES, ResultFree>;
+
+struct StatementClose {
+    void operator()(MYSQL_STMT* s) const { mysql_stmt_close(s); }
+};
+using StatementPtr = std::unique_ptr<MYSQL_STMT, StatementClose>;
+
+constexpr unsigned kCharsetBinario = 63;
+
+bool isLinkLost(unsigned codigo)
+{
+    return codigo == CR_SERVER_GONE_ERROR || codigo == CR_SERVER_LOST || codigo == CR_SERVER_LOST_EXTENDED;
+}
+
+bool isIntegerType(enum_field_types tipo)
+{
+    switch (tipo) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Integers keep their width as the server declares it; everything else stays text.
+Value toValue(const char* dados, unsigned long tamanho, const Column& coluna)
+{
+    if (dados == nullptr)
+        return Value::null();
+    std::string texto(dados, tamanho);
+    if (!isIntegerType(coluna.tipo))
+        return Value(std::move(texto));
+    std::int64_t numero = 0;
+    try {
+        numero = TextoParaInt64(texto);
+    } catch (const ErroConversao&) {
+        return Value(std::move(texto)); // an unsigned BIGINT beyond the signed range
+    }
+    const bool cabeEm32 = numero >= std::numeric_limits<std::int32_t>::min()
+        && numero <= std::numeric_limits<std::int32_t>::max();
+    const bool tipoDe64 = coluna.tipo == MYSQL_TYPE_LONGLONG || (coluna.tipo == MYSQL_TYPE_LONG && coluna.isUnsigned());
+    if (cabeEm32 && !tipoDe64)
+        return Value(static_cast<std::int32_t>(numero));
+    return Value(numero);
+}
+
+} // namespace
+
+std::string Column::nomeDoTipo() const
+{
+    const std::string sinal = isUnsigned() ? " unsigned" : "";
+    switch (tipo) {
+    case MYSQL_TYPE_TINY: return "tinyint" + sinal;
+    case MYSQL_TYPE_SHORT: return "smallint" + sinal;
+    case MYSQL_TYPE_INT24: return "mediumint" + sinal;
+    case MYSQL_TYPE_LONG: return "int" + sinal;
+    case MYSQL_TYPE_LONGLONG: return "bigint" + sinal;
+    case MYSQL_TYPE_YEAR: return "year";
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL: return "decimal";
+    case MYSQL_TYPE_FLOAT: return "float";
+    case MYSQL_TYPE_DOUBLE: return "double";
+    case MYSQL_TYPE_BIT: return "bit";
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE: return "date";
+    case MYSQL_TYPE_TIME: return "time";
+    case MYSQL_TYPE_DATETIME: return "datetime";
+    case MYSQL_TYPE_TIMESTAMP: return "timestamp";
+    case MYSQL_TYPE_STRING: return (binario ? "binary(" : "char(") + std::to_string(larguraEmCaracteres) + ")";
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR: return (binario ? "varbinary(" : "varchar(") + std::to_string(larguraEmCaracteres) + ")";
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB: return binario ? "blob" : "text";
+    case MYSQL_TYPE_NULL: return "null";
+    default: return "type " + std::to_string(static_cast<int>(tipo));
+    }
+}
+
+void Connection::open(const ConnectionSettings& settings)
+{
+    close();
+    std::unique_ptr<MYSQL, HandleCloser> novo(mysql_init(nullptr));
+    if (!novo)
+        throw ErroGeral("Out of memory");
+
+    // TCP always: the client would take a Unix socket for "localhost".
+    unsigned protocolo = MYSQL_PROTOCOL_TCP;
+    my_bool semReconexao = 0;
+    unsigned prazoConexao = 10;
+    mysql_optionsv(novo.get(), MYSQL_OPT_PROTOCOL, &protocolo);
+    mysql_optionsv(novo.get(), MYSQL_OPT_RECONNECT, &semReconexao);
+    mysql_optionsv(novo.get(), MYSQL_OPT_CONNECT_TIMEOUT, &prazoConexao);
+    mysql_optionsv(novo.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+
+    const char* banco = settings.banco.empty() ? nullptr : settings.banco.c_str();
+    if (!mysql_real_connect(novo.get(), settings.servidor.c_str(), settings.usuario.c_str(), settings.senha.c_str(),
+            banco, settings.porta, nullptr, 0))
+        throw ErroGeral(mysql_error(novo.get()));
+
+    // utf8mb4 came with MySQL 5.5.3; older servers get utf8.
+    if (mysql_get_server_version(novo.get()) < 50503 && mysql_set_character_set(novo.get(), "utf8") != 0)
+        throw ErroGeral(mysql_error(novo.get()));
+
+    threadId_ = mysql_thread_id(novo.get());
+    handle_ = std::move(novo);
+    linkLost_ = false;
+}
+
+void Connection::close()
+{
+    handle_.reset();
+    threadId_ = 0;
+    linkLost_ = false;
+}
+
+bool Connection::isAlive()
+{
+    if (!handle_ || linkLost_)
+        return false;
+    if (mysql_ping(handle_.get()) == 0)
+        return true;
+    linkLost_ = true;
+    return false;
+}
+
+MYSQL* Connection::requireOpen() const
+{
+    if (!handle_)
+        throw ErroGeral("Not connected");
+    return handle_.get();
+}
+
+void Connection::fail()
+{
+    MYSQL* m = handle_.get();
+    if (isLinkLost(mysql_errno(m)))
+        linkLost_ = true;
+    throw ErroGeral(mysql_error(m));
+}
+
+void Connection::sendQuery(const std::string& sql)
+{
+    MYSQL* m = requireOpen();
+    if (mysql_real_query(m, sql.data(), sql.size()) != 0)
+        fail();
+}
+
+void Connection::discardPendingResults()
+{
+    MYSQL* m = handle_.get();
+    while (mysql_more_results(m)) {
+        if (mysql_next_result(m) > 0)
+            fail();
+        ResultPtr(mysql_store_result(m));
+    }
+}
+
+Column Connection::describe(const MYSQL_FIELD& campo) const
+{
+    Column coluna;
+    coluna.nome.assign(campo.name, campo.name_length);
+    coluna.tipo = campo.type;
+    coluna.flags = campo.flags;
+    coluna.binario = campo.charsetnr == kCharsetBinario;
+    unsigned bytesPorCaractere = 1;
+    if (!coluna.binario) {
+        if (const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(campo.charsetnr); cs && cs->char_maxlen > 0)
+            bytesPorCaractere = cs->char_maxlen;
+    }
+    coluna.larguraEmCaracteres = campo.length / bytesPorCaractere;
+    return coluna;
+}
+
+ResultRows Connection::query(const std::string& sql)
+{
+    sendQuery(sql);
+    MYSQL* m = handle_.get();
+    ResultPtr resultado(mysql_store_result(m));
+    if (!resultado) {
+        if (mysql_field_count(m) != 0)
+            fail();
+        discardPendingResults();
+        return {};
+    }
+
+    ResultRows rows;
+    const unsigned n = mysql_num_fields(resultado.get());
+    const MYSQL_FIELD* campos = mysql_fetch_fields(resultado.get());
+    rows.colunas.reserve(n);
+    for (unsigned i = 0; i < n; ++i)
+        rows.colunas.push_back(describe(campos[i]));
+
+    rows.linhas.reserve(mysql_num_rows(resultado.get()));
+    while (MYSQL_ROW linha = mysql_fetch_row(resultado.get())) {
+        const unsigned long* tamanhos = mysql_fetch_lengths(resultado.get());
+        std::vector<Value> valores;
+        valores.reserve(n);
+        for (unsigned i = 0; i < n; ++i)
+            valores.push_back(toValue(linha[i], tamanhos[i], rows.colunas[i]));
+        rows.linhas.push_back(std::move(valores));
+    }
+    discardPendingResults();
+    return rows;
+}
+
+ResultRows Connection::query(const std::string& sql, const std::vector<Value>& parametros)
+{
+    MYSQL* m = requireOpen();
+    StatementPtr stmt(mysql_stmt_init(m));
+    if (!stmt)
+        fail();
+    auto stmtFail = [&]() {
+        if (isLinkLost(mysql_stmt_errno(stmt.get())))
+            linkLost_ = true;
+        throw ErroGeral(mysql_stmt_error(stmt.get()));
+    };
+
+    if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0)
+        stmtFail();
+    if (mysql_stmt_param_count(stmt.get()) != parametros.size())
+        throw ErroGeral("Wrong number of parameters for: " + sql);
+
+    std::vector<std::string> textos;
+    textos.reserve(parametros.size());
+    for (const Value& p : parametros)
+        textos.push_back(p.toText());
+    std::vector<MYSQL_BIND> entrada(parametros.size());
+    std::vector<unsigned long> tamanhosEntrada(parametros.size());
+    for (std::size_t i = 0; i < parametros.size(); ++i) {
+        if (parametros[i].isNull()) {
+            entrada[i].buffer_type = MYSQL_TYPE_NULL;
+            continue;
+        }
+        tamanhosEntrada[i] = textos[i].size();
+        entrada[i].buffer_type = MYSQL_TYPE_STRING;
+        entrada[i].buffer = textos[i].data();
+        entrada[i].buffer_length = textos[i].size();
+        entrada[i].length = &tamanhosEntrada[i];
+    }
+    if (!entrada.empty() && mysql_stmt_bind_param(stmt.get(), entrada.data()) != 0)
+        stmtFail();
+    if (mysql_stmt_execute(stmt.get()) != 0 || mysql_stmt_store_result(stmt.get()) != 0)
+        stmtFail();
+
+    ResultPtr meta(mysql_stmt_result_metadata(stmt.get()));
+    if (!meta)
+        return {};
+
+    ResultRows rows;
+    const unsigned n = mysql_num_fields(meta.get());
+    const MYSQL_FIELD* campos = mysql_fetch_fields(meta.get());
+    for (unsigned i = 0; i < n; ++i)
+        rows.colunas.push_back(describe(campos[i]));
+
+    // Every column is fetched as text, as the text protocol would deliver it.
+    constexpr unsigned long kBufferInicial = 64;
+    std::vector<std::string> buffers(n, std::string(kBufferInicial, '\0'));
+    std::vector<unsigned long> tamanhos(n);
+    std::vector<my_bool> nulos(n);
+    std::vector<MYSQL_BIND> saida(n);
+    for (unsigned i = 0; i < n; ++i) {
+        saida[i].buffer_type = MYSQL_TYPE_STRING;
+        saida[i].buffer = buffers[i].data();
+        saida[i].buffer_length = kBufferInicial;
+        saida[i].length = &tamanhos[i];
+        saida[i].is_null = &nulos[i];
+    }
+    if (n > 0 && mysql_stmt_bind_result(stmt.get(), saida.data()) != 0)
+        stmtFail();
+
+    int rc = 0;
+    while ((rc = mysql_stmt_fetch(stmt.get())) == 0 || rc == MYSQL_DATA_TRUNCATED) {
+        std::vector<Value> valores;
+        valores.reserve(n);
+        for (unsigned i = 0; i < n; ++i) {
+            if (nulos[i]) {
+                valores.push_back(Value::null());
+                continue;
+            }
+            std::string texto(buffers[i].data(), std::min(tamanhos[i], kBufferInicial));
+            if (tamanhos[i] > kBufferInicial) {
+                texto.assign(tamanhos[i], '\0');
+                MYSQL_BIND completo{};
+                completo.buffer_type = MYSQL_TYPE_STRING;
+                completo.buffer = texto.data();
+                completo.buffer_length = tamanhos[i];
+                if (mysql_stmt_fetch_column(stmt.get(), &completo, i, 0) != 0)
+                    stmtFail();
+            }
+            valores.push_back(toValue(texto.data(), texto.size(), rows.colunas[i]));
+        }
+        rows.linhas.push_back(std::move(valores));
+    }
+    if (rc == 1)
+        stmtFail();
+    return rows;
+}
+
+std::uint64_t Connection::execute(const std::string& sql)
+{
+    sendQuery(sql);
+    MYSQL* m = handle_.get();
+    ResultPtr descartado(mysql_store_result(m));
+    if (!descartado && mysql_field_count(m) != 0)
+        fail();
+    const std::uint64_t afetadas = mysql_affected_rows(m);
+    discardPendingResults();
+    return afetadas;
+}

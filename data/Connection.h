@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Value.h"
+
+#include <mysql.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ConnectionSettings {
+    std::string servidor;
+    std::string banco;
+    std::string usuario;
+    std::string senha;
+    unsigned porta = 3306;
+};
+
+// What the server says of a result column; enough to check a field's type.
+struct Column {
+    std::string nome;
+    enum_field_types tipo = MYSQL_TYPE_NULL;
+    unsigned flags = 0;
+    unsigned long larguraEmCaracteres = 0;
+    bool binario = false;
+
+    bool isUnsigned() const { return (flags & UNSIGNED_FLAG) != 0; }
+    std::string nomeDoTipo() const;
+};
+
+struct ResultRows {
+    std::vector<Column> colunas;
+    std::vector<std::vector<Value>> linhas;
+};
+
+// One MariaDB connection over TCP, utf8mb4, never reconnecting by itself.
+// Every failure raises ErroGeral with the client's or server's message.
+class Connection {
+public:
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void open(const ConnectionSettings& settings);
+    void close();
+    bool isOpen() const { return handle_ != nullptr; }
+
+    // True when the connection is open, has not reported a lost link, and answers a ping.
+    bool isAlive();
+
+    // A statement that may return rows; without a result set it gives no columns.
+    ResultRows query(const std::string& sql);
+    // The same through a prepared statement, with values bound to its '?' markers as text or NULL.
+    ResultRows query(const std::string& sql, const std::vector<Value>& parametros);
+    // Rows affected.
+    std::uint64_t execute(const std::string& sql);
+
+    // The server's id of this session; 0 when closed. Safe to read from another thread.
+    unsigned long threadId() const { return threadId_.load(); }
+
+private:
+    struct HandleCloser {
+        void operator()(MYSQL* m) const { mysql_close(m); }
+    };
+
+    MYSQL* requireOpen() const;
+    [[noreturn]] void fail();
+    void sendQuery(const std::string& sql);
+    void discardPendingResults();
+    Column describe(const MYSQL_FIELD& campo) const;
+
+    std::unique_ptr<MYSQL, HandleCloser> handle_;
+    std::atomic<unsigned long> threadId_{0};
+    bool linkLost_ = false;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Field;
+
+// A named, buffered result with a cursor. Fields of a closed data set read as empty;
+// moving it fails with "<name>: Cannot perform this operation on a closed dataset".
+class DataSet {
+public:
+    explicit DataSet(std::string nome, Connection* conexao = nullptr);
+    DataSet(const DataSet&) = delete;
+    DataSet& operator=(const DataSet&) = delete;
+
+    const std::string& name() const { return nome_; }
+    void setConnection(Connection& conexao) { conexao_ = &conexao; }
+    void setSQL(std::string sql) { sql_ = std::move(sql); }
+    const std::string& sql() const { return sql_; }
+    // ":nome" markers in the statement are sent as bound text parameters.
+    void setParam(const std::string& nome, std::string valorTexto);
+    // Buffered rows are read-only here; the switch records what the caller asked for.
+    void setCachedUpdates(bool ligado) { cachedUpdates_ = ligado; }
+    bool cachedUpdates() const { return cachedUpdates_; }
+
+    void open();
+    void close();
+    void refresh();
+    bool isOpen() const { return aberto_; }
+
+    void first();
+    void next();
+    bool eof() const;
+    std::size_t recordCount() const { return aberto_ ? linhas_.size() : 0; }
+
+    // The current row's column, by name without regard to case.
+    Value field(std::string_view coluna) const;
+    // The current row's column by position.
+    Value fieldAt(std::size_t indice) const;
+    const std::vector<Column>& columns() const { return colunas_; }
+
+private:
+    friend class Field;
+    void declare(Field& campo) { campos_.push_back(&campo); }
+    void requireOpen() const;
+    ResultRows run() const;
+    int columnIndex(std::string_view coluna) const;
+
+    std::string nome_;
+    Connection* conexao_;
+    std::string sql_;
+    std::vector<std::pair<std::string, std::string>> parametros_;
+    std::vector<Field*> campos_;
+    bool cachedUpdates_ = false;
+
+    bool aberto_ = false;
+    std::vector<Column> colunas_;
+    std::vector<std::vector<Value>> linhas_;
+    std::size_t atual_ = 0;
+};

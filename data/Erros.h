@@ -1,0 +1,16 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// The general error of the data operations: it carries a message and nothing else.
+class ErroGeral : public std::runtime_error {
+public:
+    explicit ErroGeral(const std::string& mensagem) : std::runtime_error(mensagem) {}
+};
+
+// A text that does not read as a whole number: "'<text>' is not a valid integer value".
+class ErroConversao : public std::runtime_error {
+public:
+    explicit ErroConversao(const std::string& texto);
+};

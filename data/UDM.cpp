@@ -1,0 +1,157 @@
+#include "UDM.h"
+
+#include "ChaveSenha.h"
+#include "Cifra.h"
+#include "Erros.h"
+#include "IniFile.h"
+#include "Plataforma.h"
+#include "TextoAnsi.h"
+
+namespace {
+
+constexpr const char* kArquivoIni = "sistema_vora.ini";
+
+constexpr const char* kSequenciadorCom64 =
+    " select s.nome_arquivo, s.sequencia from sequenciador64 as s "
+    " union "
+    " select s.nome_arquivo, s.sequencia from sequenciador as s "
+    " order by nome_arquivo";
+constexpr const char* kSequenciadorSem64 = " select nome_arquivo, sequencia from sequenciador  order by nome_arquivo ";
+
+} // namespace
+
+TDM::TDM()
+    : oCommand(Conexao)
+    , oQuery("oQuery", &Conexao)
+    , QFilial("QFilial", &Conexao)
+    , QFilialfilial_id(QFilial, "filial_id")
+    , QFilialnome(QFilial, "nome", 35)
+    , QSeq("QSeq", &Conexao)
+{
+    QFilial.setSQL("select filial_id,\r\nnome \r\nfrom filial\r\nwhere filial_id = :filial");
+    QSeq.setSQL("select * from sequenciador");
+}
+
+void TDM::ConectarPeloIni()
+{
+    LerIniEConectar(DiretorioDoPrograma() / kArquivoIni, "ip", kPorta);
+}
+
+void TDM::LerIniEConectar(const std::filesystem::path& ArquivoIni, const std::string& Secao, unsigned Porta)
+{
+    const IniFile ini(ArquivoIni);
+    const std::string servidor = ini.ReadString(Secao, "local", "localhost");
+    const std::string banco = ini.ReadString(Secao, "database", "talmo");
+    const std::string usuario = ini.ReadString(Secao, "usuario", "root");
+    const std::string senhaCifrada = ini.ReadString(Secao, "senha", "");
+    // The scrambler works on the 8-bit text the store's files were written in.
+    const std::optional<std::string> cifraAnsi = Utf8ParaCp1252(senhaCifrada);
+    const std::string senha = Cp1252ParaUtf8(DecifraSenha(cifraAnsi.value_or(senhaCifrada), ChaveSenha()));
+    Conectar(servidor, banco, usuario, senha, Porta);
+}
+
+void TDM::Conectar(const std::string& Servidor, const std::string& Banco, const std::string& Usuario,
+    const std::string& Senha, unsigned Porta)
+{
+    ConnectionSettings settings { Servidor, Banco, Usuario, Senha, Porta };
+    {
+        std::lock_guard trava(mutexConexao_);
+        ultimaConexao_ = settings;
+    }
+    Conexao.open(settings);
+}
+
+Value TDM::RetornaValor(const std::string& SQL, const Value& ValorPadrao, bool GeraErro)
+{
+    oQuery.close();
+    oQuery.setSQL(SQL);
+    try {
+        oQuery.open();
+        Value resultado = ValorPadrao;
+        if (oQuery.recordCount() > 0 && !oQuery.columns().empty()) {
+            if (Value primeiro = oQuery.fieldAt(0); !primeiro.isNull())
+                resultado = std::move(primeiro);
+        }
+        oQuery.close();
+        return resultado;
+    } catch (const std::exception& e) {
+        oQuery.close();
+        if (GeraErro)
+            throw ErroGeral(e.what());
+        return {};
+    }
+}
+
+std::int64_t TDM::ExecutaSQL(const std::string& SQL, bool GeraErro)
+{
+    oCommand.setSQL(SQL);
+    try {
+        return static_cast<std::int64_t>(oCommand.execute());
+    } catch (const std::exception& e) {
+        if (GeraErro)
+            throw ErroGeral(e.what());
+        return -1;
+    }
+}
+
+std::unique_ptr<DataSet> TDM::AbreConsulta(const std::string& SQL, bool GeraErro, bool AtualizacoesEmCache)
+{
+    auto consulta = std::make_unique<DataSet>("Consulta", &Conexao);
+    consulta->setSQL(SQL);
+    consulta->setCachedUpdates(AtualizacoesEmCache);
+    try {
+        consulta->open();
+        return consulta;
+    } catch (const std::exception& e) {
+        if (GeraErro)
+            throw ErroGeral(e.what());
+        return nullptr;
+    }
+}
+
+void TDM::AbreSequenciador(bool Incluir64)
+{
+    QSeq.close();
+    QSeq.setSQL(Incluir64 ? kSequenciadorCom64 : kSequenciadorSem64);
+    QSeq.open();
+}
+
+void TDM::AbreFilial(const std::string& CodFisica)
+{
+    QFilial.close();
+    QFilial.setParam("filial", CodFisica);
+    QFilial.open();
+}
+
+bool TDM::ConexaoAtiva()
+{
+    return Conexao.isAlive();
+}
+
+std::optional<ConnectionSettings> TDM::ultimaConexao() const
+{
+    std::lock_guard trava(mutexConexao_);
+    return ultimaConexao_;
+}
+
+void TDM::Reconectar()
+{
+    QFilial.close();
+    QSeq.close();
+    Conexao.close();
+    if (const auto settings = ultimaConexao())
+        Conexao.open(*settings);
+    else
+        ConectarPeloIni();
+}
+
+void TDM::CancelarComandoEmCurso()
+{
+    const unsigned long sessao = Conexao.threadId();
+    const auto settings = ultimaConexao();
+    if (sessao == 0 || !settings)
+        return;
+    Connection outra;
+    outra.open(*settings);
+    outra.execute("KILL QUERY " + std::to_string(sessao));
+}

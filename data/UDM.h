@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Command.h"
+#include "Connection.h"
+#include "DataSet.h"
+#include "Field.h"
+#include "Value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// The data module: the one connection and every component the statements run through.
+class TDM {
+public:
+    static constexpr unsigned kPorta = 3306;
+
+    TDM();
+    virtual ~TDM() = default;
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // Connects with sistema_vora.ini from the program's directory.
+    virtual void ConectarPeloIni();
+    void LerIniEConectar(const std::filesystem::path& ArquivoIni, const std::string& Secao, unsigned Porta);
+    void Conectar(const std::string& Servidor, const std::string& Banco, const std::string& Usuario,
+        const std::string& Senha, unsigned Porta);
+
+    // GeraErro true raises ErroGeral with the caught message; false gives the empty Value, -1 or null.
+    Value RetornaValor(const std::string& SQL, const Value& ValorPadrao, bool GeraErro);
+    std::int64_t ExecutaSQL(const std::string& SQL, bool GeraErro);
+    std::unique_ptr<DataSet> AbreConsulta(const std::string& SQL, bool GeraErro, bool AtualizacoesEmCache);
+    void AbreSequenciador(bool Incluir64);
+
+    // Opens QFilial for the branch code; the code is bound, never spliced into the text.
+    void AbreFilial(const std::string& CodFisica);
+
+    // Open and answering.
+    bool ConexaoAtiva();
+    // Connects again with the settings last given to Conectar, or reads the settings file when none were.
+    void Reconectar();
+    // Cancels the statement running on Conexao, from another thread, over a second connection.
+    void CancelarComandoEmCurso();
+
+    Connection Conexao;
+    Command oCommand;
+    DataSet oQuery;
+    DataSet QFilial;
+    IntegerField QFilialfilial_id;
+    StringField QFilialnome;
+    DataSet QSeq;
+
+private:
+    std::optional<ConnectionSettings> ultimaConexao() const;
+
+    mutable std::mutex mutexConexao_;
+    std::optional<ConnectionSettings> ultimaConexao_;
+};

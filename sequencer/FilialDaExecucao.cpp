@@ -1,0 +1,32 @@
+#include "FilialDaExecucao.h"
+
+#include "Erros.h"
+
+const char* const kFilialNaoEncontrada = "Filial não encontrada. Verifique a chave CodFisica do arquivo sistema_vora.ini";
+
+namespace {
+
+// The server reads "12x" as 12 and "" as 0 when it compares the code with filial_id.
+bool numeroInteiro(const std::string& texto)
+{
+    try {
+        (void)TextoParaInt64(texto);
+        return true;
+    } catch (const ErroConversao&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::int32_t FilialParaExecucao(TDM& dm, const std::string& CodFisica)
+{
+    if (!dm.QFilial.isOpen() || !dm.ConexaoAtiva()) {
+        dm.Reconectar();
+        dm.AbreFilial(CodFisica);
+        dm.AbreSequenciador(true);
+    }
+    if (dm.QFilial.recordCount() == 0 || !numeroInteiro(CodFisica))
+        throw ErroGeral(kFilialNaoEncontrada);
+    return dm.QFilialfilial_id.AsInteger();
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "UDM.h"
+
+#include <cstdint>
+#include <string>
+
+// The branch a run works for. A run for an unknown branch would rewrite every counter
+// from keys of branch 0, so it is refused before any statement is sent.
+// Connects again first when start-up could not open QFilial or the link was lost.
+// Raises ErroGeral when the branch is not found.
+std::int32_t FilialParaExecucao(TDM& dm, const std::string& CodFisica);
+
+extern const char* const kFilialNaoEncontrada;

@@ -1,0 +1,102 @@
+#include "UltimaChave.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kQuebra = "\r\n";
+
+bool iguaisSemCaixa(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+// char, varchar and the text types: their max() is taken in text order.
+bool tipoTexto(std::string tipo)
+{
+    std::transform(tipo.begin(), tipo.end(), tipo.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto comeca = [&](std::string_view p) { return tipo.rfind(p, 0) == 0; };
+    return comeca("char") || comeca("varchar") || comeca("text") || comeca("tinytext") || comeca("mediumtext")
+        || comeca("longtext");
+}
+
+} // namespace
+
+TUltimaChave::TUltimaChave(TDM& dm, std::int32_t filial)
+    : dm_(dm)
+    , filial_(filial)
+{
+}
+
+std::string TUltimaChave::SufixoFilial() const
+{
+    const std::string digitos = std::to_string(std::llabs(static_cast<long long>(filial_)));
+    const std::string sufixo = std::string(digitos.size() < 3 ? 3 - digitos.size() : 0, '0') + digitos;
+    return filial_ < 0 ? "-" + sufixo : sufixo;
+}
+
+bool TUltimaChave::TabelaExiste(const std::string& Tabela)
+{
+    return !dm_.RetornaValor("show tables like \"" + Tabela + "\"", Value(""), true).toText().empty();
+}
+
+TUltimaChave::Chave TUltimaChave::ColunaChave(const std::string& Tabela)
+{
+    auto campos = dm_.AbreConsulta("show fields from " + Tabela, true, false);
+    for (campos->first(); !campos->eof(); campos->next()) {
+        if (campos->field("key").toText() == "PRI")
+            return { campos->field("field").toText(), campos->field("type").toText() };
+    }
+    // Without a primary key the first column is the key.
+    campos->first();
+    Chave primeira { campos->field("field").toText(), campos->field("type").toText() };
+    campos->close();
+    return primeira;
+}
+
+std::string TUltimaChave::CampoChave(const std::string& Tabela)
+{
+    return ColunaChave(Tabela).campo;
+}
+
+bool TUltimaChave::TemFilialId(const std::string& Tabela)
+{
+    if (iguaisSemCaixa(Tabela, "paf_req25_r07"))
+        return false;
+    auto campos = dm_.AbreConsulta("show fields from " + Tabela, true, false);
+    for (campos->first(); !campos->eof(); campos->next()) {
+        if (campos->field("field").toText() == "filial_id")
+            return true;
+    }
+    return false;
+}
+
+std::int64_t TUltimaChave::UltimoCodigo(const std::string& Tabela)
+{
+    const std::string sufixo = SufixoFilial();
+    const std::string T = Tabela == "paf_req25_r06" ? "paf_req25_r06ex" : Tabela;
+    const Chave chave = ColunaChave(T);
+    const std::string& K = chave.campo;
+    const bool chaveTexto = tipoTexto(chave.tipo);
+
+    // On text keys max() is text order (99001 above 100001): the longest key comes first instead.
+    std::string sql = chaveTexto ? "select SUBSTRING(" + K + ", 1, LENGTH(" + K + ")-3) "
+                                 : "select SUBSTRING(max(" + K + "), 1, LENGTH(max(" + K + "))-3) ";
+    sql += kQuebra;
+    sql += "from " + T;
+    sql += kQuebra;
+    sql += "where " + K + " like \"%" + sufixo + "\"";
+    if (TemFilialId(T)) {
+        sql += kQuebra;
+        sql += "and filial_id = " + std::to_string(filial_);
+    }
+    if (chaveTexto) {
+        sql += kQuebra;
+        sql += "order by LENGTH(" + K + ") desc, " + K + " desc limit 1";
+    }
+    return dm_.RetornaValor(sql, Value(std::int32_t { 0 }), true).toInt64();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "UDM.h"
+
+#include <cstdint>
+#include <string>
+
+// The last sequence number that one branch used in a table: its greatest key that
+// ends in the branch code, with the code stripped.
+class TUltimaChave {
+public:
+    TUltimaChave(TDM& dm, std::int32_t filial);
+
+    bool TabelaExiste(const std::string& Tabela);
+    std::string CampoChave(const std::string& Tabela);
+    bool TemFilialId(const std::string& Tabela);
+    std::int64_t UltimoCodigo(const std::string& Tabela);
+
+    // The branch number written with at least three digits.
+    std::string SufixoFilial() const;
+
+private:
+    struct Chave {
+        std::string campo;
+        std::string tipo;
+    };
+    Chave ColunaChave(const std::string& Tabela);
+
+    TDM& dm_;
+    std::int32_t filial_;
+};

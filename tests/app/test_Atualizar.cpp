@@ -1,0 +1,146 @@
+#include "JanelaDeTeste.h"
+#include "UTabelasNaoEncontradas.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using Caixa = TCaixasDeMensagem::Caixa;
+using Resposta = TCaixasDeMensagem::Resposta;
+
+// Closes each modal window as it opens and keeps what its memo showed.
+struct FechaModais {
+    FechaModais()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* janela = qobject_cast<TFTabelasNaoEncontradas*>(QApplication::activeModalWidget())) {
+                titulos << janela->windowTitle();
+                textos << janela->MemNaoEncontradas->toPlainText();
+                janela->reject();
+            }
+        });
+        timer.start(10);
+    }
+    QTimer timer;
+    QStringList titulos;
+    QStringList textos;
+};
+
+bool EsperarFim(TFMain& janela)
+{
+    QSignalSpy fim(&janela, &TFMain::AtualizacaoTerminada);
+    return fim.wait(20000);
+}
+
+} // namespace
+
+TEST(Atualizar, TickedConfirmedRunAdjustsNlancLogsAndListsTheMissingTables)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasBase);
+    banco.exec({ "create table nlanc (nlanc_id bigint not null primary key)", "insert into nlanc values (5)",
+        "create table movment (numlanc bigint, filial_id int)", "insert into movment values (88, 1), (99, 2)",
+        "create table clientes (clientes_id bigint primary key, filial_id int)", "insert into clientes values (4001, 1)" });
+    for (const char* nome : { "dependentes", "produto", "impressoras", "empresa", "formapgto_tipospgto" })
+        banco.exec({ std::string("create table ") + nome + " (id bigint primary key)" });
+    JanelaPrincipal j(banco);
+    j.caixas.respostas = { Resposta::Sim };
+    FechaModais modais;
+
+    j.janela->chkNumlanc->setChecked(true);
+    j.janela->BtnAtualizar->click();
+    EXPECT_FALSE(j.janela->BtnAtualizar->isEnabled()) << "a second run cannot start";
+    ASSERT_TRUE(EsperarFim(*j.janela));
+
+    ASSERT_EQ(j.caixas.mostradas.size(), 1U);
+    const Caixa& pergunta = j.caixas.mostradas[0];
+    EXPECT_EQ(pergunta.titulo, QString("Atenção"));
+    EXPECT_EQ(pergunta.texto, QString("Deseja Realmente Ajustar a Nlanc?"));
+    EXPECT_EQ(pergunta.icone, TCaixasDeMensagem::Icone::Pergunta);
+    EXPECT_EQ(pergunta.botoes, TCaixasDeMensagem::Botoes::SimNao);
+    EXPECT_EQ(pergunta.padrao, Resposta::Sim);
+
+    const QStringList memo = j.memo();
+    EXPECT_EQ(memo.mid(0, 7),
+        QStringList({ "Alteração de Nlanc concluída.", "", "Iniciando atualização de registros...", "",
+            "Tabela atualizada: CLIENTES", "Valor atualizado: 4", "" }));
+    EXPECT_EQ(memo.size(), 4 + 6 * 3 + 1);
+    EXPECT_EQ(memo.back(), QString("Atualização concluída."));
+    EXPECT_EQ(banco.valor("select nlanc_id from nlanc"), "88");
+    EXPECT_EQ(j.janela->LblTabelas->text(), QString("Qtde tabelas: 6"));
+
+    ASSERT_EQ(modais.textos.size(), 1);
+    EXPECT_EQ(modais.titulos[0], QString("Tabelas não encontradas"));
+    EXPECT_TRUE(modais.textos[0].startsWith("formapgto\ntabela_desconto\n"));
+    EXPECT_TRUE(modais.textos[0].endsWith("remanejamento\norcament\n"));
+    EXPECT_EQ(modais.textos[0].count('\n'), 79 - 6);
+
+    EXPECT_TRUE(j.janela->chkNumlanc->isChecked()) << "a run does not reset the box";
+    EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
+    EXPECT_FALSE(j.janela->Progresso->isVisible());
+}
+
+TEST(Atualizar, AnUnknownBranchRefusesToRunAndLeavesTheMemo)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasBase);
+    banco.exec({ "insert into sequenciador values ('clientes', '10')" });
+    JanelaPrincipal j(banco, "7");
+    j.janela->BtnAtualizar->click();
+
+    ASSERT_EQ(j.caixas.mostradas.size(), 1U);
+    EXPECT_EQ(j.caixas.mostradas[0].icone, TCaixasDeMensagem::Icone::Parar);
+    EXPECT_EQ(j.caixas.mostradas[0].texto,
+        QString("Filial não encontrada. Verifique a chave CodFisica do arquivo sistema_vora.ini."));
+    EXPECT_EQ(j.memo(), QStringList({ "CLIENTES - 10" }));
+    EXPECT_FALSE(j.janela->EmExecucao());
+}
+
+TEST(Atualizar, AnErrorReachesTheDefaultReportAndTheLogKeepsItsLines)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasBase);
+    banco.exec({ "create table clientes (clientes_id bigint primary key)", "insert into clientes values (3001)",
+        "create table paf_req25_r06 (id int)" });
+    JanelaPrincipal j(banco);
+    FechaModais modais;
+    j.janela->BtnAtualizar->click();
+    ASSERT_TRUE(EsperarFim(*j.janela));
+
+    ASSERT_EQ(j.caixas.mostradas.size(), 1U);
+    EXPECT_EQ(j.caixas.mostradas[0].icone, TCaixasDeMensagem::Icone::Parar);
+    EXPECT_EQ(j.caixas.mostradas[0].texto, QString::fromStdString("Table '" + banco.nome() + ".paf_req25_r06ex' doesn't exist."));
+    EXPECT_EQ(j.memo(),
+        QStringList({ "Iniciando atualização de registros...", "", "Tabela atualizada: CLIENTES", "Valor atualizado: 3", "" }));
+    EXPECT_TRUE(modais.textos.isEmpty());
+    EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
+}
+
+TEST(Atualizar, ClosingDuringALockWaitStopsTheRunPromptly)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasBase);
+    banco.exec({ "create table clientes (clientes_id bigint primary key)", "insert into clientes values (3001)",
+        "lock tables clientes write" });
+    JanelaPrincipal j(banco);
+    j.janela->BtnAtualizar->click();
+    QTest::qWait(400);
+    ASSERT_TRUE(j.janela->EmExecucao());
+    EXPECT_TRUE(j.janela->Progresso->isVisible());
+
+    const auto inicio = std::chrono::steady_clock::now();
+    j.janela->close();
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_TRUE(j.caixas.mostradas.empty());
+    banco.exec({ "unlock tables" });
+    EXPECT_EQ(banco.valor("select count(*) from sequenciador"), "0");
+}

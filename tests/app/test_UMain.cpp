@@ -1,0 +1,121 @@
+#include "JanelaDeTeste.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using Icone = TCaixasDeMensagem::Icone;
+
+TEST(JanelaPrincipal, ShowsTheBranchTheCountAndTheListing)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasBase);
+    banco.exec({ "insert into sequenciador values ('clientes', '10'), ('dav', '5')",
+        "insert into sequenciador64 values ('dav', '7'), ('altpreco_agend_cabec', '2')" });
+    JanelaPrincipal j(banco);
+
+    EXPECT_TRUE(j.caixas.mostradas.empty());
+    EXPECT_EQ(j.janela->windowTitle(), QString("Quorvel Versão 2.2.2.0"));
+    EXPECT_EQ(j.janela->LblFilial->text(), QString("Filial: 1 - Drogaria São João"));
+    EXPECT_EQ(j.janela->LblTabelas->text(), QString("Qtde tabelas: 4"));
+    EXPECT_EQ(j.memo(), QStringList({ "ALTPRECO_AGEND_CABEC - 2", "CLIENTES - 10", "DAV - 5", "DAV - 7" }));
+    EXPECT_FALSE(j.janela->chkNumlanc->isChecked());
+    EXPECT_FALSE(j.janela->Progresso->isVisible());
+}
+
+TEST(JanelaPrincipal, ControlsCarryTheirTextsInDeclarationOrder)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasBase);
+    JanelaPrincipal j(banco);
+    TFMain& f = *j.janela;
+
+    EXPECT_EQ(f.size(), QSize(433, 258));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize());
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(f.GroupBox1->title(), QString(" Tabelas / Registro máximo "));
+    EXPECT_EQ(f.chkNumlanc->text(), QString("Atualizar NLanc"));
+    EXPECT_EQ(f.BtnAtualizar->text(), QString("&Atualizar"));
+    EXPECT_EQ(f.BtnSair->text(), QString("&Sair"));
+    EXPECT_TRUE(f.LblFilial->font().bold());
+    EXPECT_TRUE(f.ListTables->isReadOnly());
+    EXPECT_EQ(f.ListTables->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(f.BtnAtualizar->geometry(), QRect(217, 8, 102, 24));
+    EXPECT_EQ(f.BtnSair->geometry(), QRect(322, 8, 102, 24));
+    EXPECT_EQ(f.ListTables->geometry(), QRect(8, 16, 400, 136));
+
+    const std::pair<QWidget*, QWidget*> filhos[] = {
+        { f.Panel1, &f }, { f.Panel2, &f }, { f.Panel3, &f }, { f.GroupBox1, f.Panel2 }, { f.BtnSair, f.Panel3 },
+        { f.BtnAtualizar, f.Panel3 }, { f.LblFilial, f.Panel1 }, { f.LblTabelas, f.Panel1 },
+        { f.ListTables, f.GroupBox1 }, { f.chkNumlanc, f.Panel3 }, { f.Progresso, f.Panel3 },
+    };
+    for (const auto& [controle, dono] : filhos)
+        EXPECT_EQ(controle->parentWidget(), dono) << controle->objectName().toStdString();
+}
+
+TEST(JanelaPrincipal, StartUpFailuresShowTwoBoxesThenTheWindow)
+{
+    struct Caso {
+        const char* descricao;
+        std::vector<std::string> tabelas;
+        std::string senha;
+        std::string filial;
+        QString primeiraCaixa;
+        QString rotulo;
+    };
+    BancoDeTeste banco;
+    const Caso casos[] = {
+        { "sequenciador64 missing",
+            { kTabelasBase[0], kTabelasBase[1], kTabelasBase[2], "insert into sequenciador values ('clientes', '10')" },
+            banco.settings().senha, "2", "Table '%DB.sequenciador64' doesn't exist",
+            "Filial: 2 - Filial Dois" },
+        { "refused login", kTabelasBase, "senha errada", "1",
+            QString::fromStdString("Access denied for user '" + banco.settings().usuario + "'@'127.0.0.1' (using password: YES)"),
+            "Filial:  - " },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        BancoDeTeste proprio;
+        proprio.exec(c.tabelas);
+        JanelaPrincipal j(proprio, c.filial, c.senha);
+
+        ASSERT_EQ(j.caixas.mostradas.size(), 2U);
+        const auto& plana = j.caixas.mostradas[0];
+        EXPECT_EQ(plana.titulo, QString("Quorvel"));
+        EXPECT_EQ(plana.icone, Icone::Nenhum);
+        EXPECT_EQ(plana.botoes, TCaixasDeMensagem::Botoes::Ok);
+        EXPECT_EQ(plana.texto, QString(c.primeiraCaixa).replace("%DB", QString::fromStdString(proprio.nome())));
+        const auto& relatorio = j.caixas.mostradas[1];
+        EXPECT_EQ(relatorio.titulo, QString("Quorvel"));
+        EXPECT_EQ(relatorio.icone, Icone::Parar);
+        EXPECT_EQ(relatorio.texto, QString("QSeq: Cannot perform this operation on a closed dataset."));
+
+        EXPECT_EQ(j.janela->LblFilial->text(), c.rotulo);
+        EXPECT_EQ(j.janela->LblTabelas->text(), QString("Qtde tabelas: 0"));
+        EXPECT_TRUE(j.janela->ListTables->toPlainText().isEmpty());
+        EXPECT_TRUE(j.janela->isVisible());
+    }
+}
+
+TEST(JanelaPrincipal, AnAbsentBranchCodeAndEmptySequencers)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasBase);
+    JanelaPrincipal j(banco, "");
+    EXPECT_TRUE(j.caixas.mostradas.empty());
+    EXPECT_EQ(j.janela->LblFilial->text(), QString("Filial:  - "));
+    EXPECT_EQ(j.janela->LblTabelas->text(), QString("Qtde tabelas: 0"));
+    EXPECT_TRUE(j.janela->ListTables->toPlainText().isEmpty());
+}
+
+TEST(JanelaPrincipal, SairClosesTheWindow)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasBase);
+    JanelaPrincipal j(banco);
+    j.janela->BtnSair->click();
+    EXPECT_FALSE(j.janela->isVisible());
+}

@@ -1,0 +1,243 @@
+#include "ChaveSenha.h"
+#include "Cifra.h"
+#include "Erros.h"
+#include "ServidorDeTeste.h"
+#include "UDM.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataModule : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ConnectionSettings s = banco.settings();
+        dm.Conectar(s.servidor, s.banco, s.usuario, s.senha, s.porta);
+        banco.exec({
+            "create table t (id int primary key, nome varchar(20), v bigint)",
+            "insert into t values (1, 'um', null), (2, 'dois', 9000000000)",
+        });
+    }
+
+    std::vector<std::string> enviados() { return banco.comandos(dm.Conexao.threadId()); }
+
+    BancoDeTeste banco;
+    TDM dm;
+};
+
+template <typename F>
+std::string mensagemDe(F&& f)
+{
+    try {
+        f();
+    } catch (const ErroGeral& e) {
+        return e.what();
+    }
+    return "(nothing raised)";
+}
+
+} // namespace
+
+TEST_F(DataModule, RetornaValorGivesTheFirstColumnOrTheDefault)
+{
+    struct Caso {
+        const char* sql;
+        Value esperado;
+    };
+    const Caso casos[] = {
+        { "select id, nome from t order by id", Value(std::int32_t { 1 }) },
+        { "select nome from t where id = 2", Value("dois") },
+        { "select v from t where id = 2", Value(std::int64_t { 9000000000 }) },
+        { "select v from t where id = 1", Value("padrão") },
+        { "select id from t where id = 99", Value("padrão") },
+        { "select max(id) from t where id > 99", Value("padrão") },
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(dm.RetornaValor(c.sql, Value("padrão"), true), c.esperado) << c.sql;
+    EXPECT_FALSE(dm.oQuery.isOpen());
+}
+
+TEST_F(DataModule, FailingStatementsRaiseTheServerMessageOrGiveTheNeutralResult)
+{
+    const std::string semTabela = "Table '" + banco.nome() + ".nada' doesn't exist";
+
+    EXPECT_EQ(mensagemDe([&] { dm.RetornaValor("select * from nada", Value(7), true); }), semTabela);
+    EXPECT_TRUE(dm.RetornaValor("select * from nada", Value(7), false).isEmpty());
+    EXPECT_FALSE(dm.oQuery.isOpen());
+
+    EXPECT_EQ(mensagemDe([&] { dm.ExecutaSQL("delete from nada", true); }), semTabela);
+    EXPECT_EQ(dm.ExecutaSQL("delete from nada", false), -1);
+
+    EXPECT_EQ(mensagemDe([&] { dm.AbreConsulta("select * from nada", true, false); }), semTabela);
+    EXPECT_EQ(dm.AbreConsulta("select * from nada", false, false), nullptr);
+}
+
+TEST_F(DataModule, ExecutaSQLReturnsRowsAffected)
+{
+    EXPECT_EQ(dm.ExecutaSQL("update t set v = 1", true), 2);
+    EXPECT_EQ(dm.ExecutaSQL("replace into t values (1, 'um', 5)", true), 2);
+    EXPECT_EQ(dm.ExecutaSQL("delete from t where id = 99", true), 0);
+}
+
+TEST_F(DataModule, AbreConsultaHandsOverAnOpenQuery)
+{
+    auto q = dm.AbreConsulta("show fields from t", true, false);
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(q->isOpen());
+    EXPECT_EQ(q->recordCount(), 3U);
+    q->first();
+    EXPECT_EQ(q->field("FIELD").toText(), "id");
+    EXPECT_EQ(q->field("key").toText(), "PRI");
+}
+
+TEST_F(DataModule, AbreSequenciadorSendsTheListingTextsAndKeepsDifferingDuplicates)
+{
+    banco.exec({
+        "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
+        "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
+        "insert into sequenciador values ('clientes', '10'), ('dav', '5'), ('iguais', '3')",
+        "insert into sequenciador64 values ('dav', '7'), ('iguais', '3')",
+    });
+    dm.AbreSequenciador(true);
+    std::vector<std::string> linhas;
+    for (dm.QSeq.first(); !dm.QSeq.eof(); dm.QSeq.next())
+        linhas.push_back(dm.QSeq.field("nome_arquivo").toText() + "=" + dm.QSeq.field("sequencia").toText());
+    std::sort(linhas.begin(), linhas.end());
+    EXPECT_EQ(linhas, (std::vector<std::string> { "clientes=10", "dav=5", "dav=7", "iguais=3" }));
+
+    const std::string com64 = " select s.nome_arquivo, s.sequencia from sequenciador64 as s  union  select "
+                              "s.nome_arquivo, s.sequencia from sequenciador as s  order by nome_arquivo";
+    EXPECT_EQ(dm.QSeq.sql(), com64);
+
+    dm.AbreSequenciador(false);
+    EXPECT_EQ(dm.QSeq.recordCount(), 3U);
+    const std::string sem64 = " select nome_arquivo, sequencia from sequenciador  order by nome_arquivo ";
+    EXPECT_EQ(dm.QSeq.sql(), sem64);
+
+    // The server's log drops the blanks around a statement.
+    EXPECT_EQ(enviados(), (std::vector<std::string> { com64.substr(1), sem64.substr(1, sem64.size() - 2) }));
+}
+
+TEST_F(DataModule, AbreSequenciadorWithoutSequenciador64RaisesAndLeavesQSeqClosed)
+{
+    banco.exec({ "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))" });
+    EXPECT_EQ(mensagemDe([&] { dm.AbreSequenciador(true); }),
+        "Table '" + banco.nome() + ".sequenciador64' doesn't exist");
+    EXPECT_FALSE(dm.QSeq.isOpen());
+    EXPECT_EQ(dm.QSeq.recordCount(), 0U);
+}
+
+TEST_F(DataModule, QFilialBindsTheBranchCode)
+{
+    banco.exec({
+        "create table filial (filial_id int primary key, nome varchar(60))",
+        "insert into filial values (0, 'Zero'), (1, 'Drogaria São João'), (12, 'Doze')",
+    });
+    struct Caso {
+        std::string codigo;
+        std::size_t linhas;
+        std::int32_t filial;
+        std::string nome;
+    };
+    // The server compares the text with the integer column: "12x" reads as 12 and "" as 0.
+    const Caso casos[] = {
+        { "1", 1, 1, "Drogaria São João" },
+        { "12x", 1, 12, "Doze" },
+        { "", 1, 0, "Zero" },
+        { "99", 0, 0, "" },
+        { "1' or '1'='1", 1, 1, "Drogaria São João" },
+        { "1 or 1=1", 1, 1, "Drogaria São João" },
+        { "\"; drop table filial; --", 1, 0, "Zero" },
+    };
+    for (const auto& c : casos) {
+        dm.AbreFilial(c.codigo);
+        EXPECT_EQ(dm.QFilial.recordCount(), c.linhas) << c.codigo;
+        EXPECT_EQ(dm.QFilialfilial_id.AsInteger(), c.filial) << c.codigo;
+        EXPECT_EQ(dm.QFilialnome.AsString(), c.nome) << c.codigo;
+    }
+    EXPECT_EQ(banco.valor("select count(*) from filial"), "3");
+
+    const auto comandos = enviados();
+    ASSERT_FALSE(comandos.empty());
+    EXPECT_EQ(comandos.front(), "select filial_id,\r\nnome \r\nfrom filial\r\nwhere filial_id = ?");
+}
+
+TEST_F(DataModule, QFilialRefusesColumnsOfAnotherType)
+{
+    struct Caso {
+        const char* tabela;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        { "filial_id bigint, nome varchar(60)",
+            "QFilial: Type mismatch for field 'filial_id', expecting: Integer actual: bigint" },
+        { "filial_id int unsigned, nome varchar(60)",
+            "QFilial: Type mismatch for field 'filial_id', expecting: Integer actual: int unsigned" },
+        { "filial_id varchar(5), nome varchar(60)",
+            "QFilial: Type mismatch for field 'filial_id', expecting: Integer actual: varchar(5)" },
+        { "filial_id int, nome varchar(20)", "QFilial: Size mismatch for field 'nome', expecting: 35 actual: 20" },
+        { "filial_id int, nome int", "QFilial: Type mismatch for field 'nome', expecting: String actual: int" },
+        { "filial_id int, nome varbinary(60)",
+            "QFilial: Type mismatch for field 'nome', expecting: String actual: varbinary(60)" },
+        { "filial_id int, nome char(35)", "" },
+        { "filial_id smallint, nome text", "" },
+    };
+    for (const auto& c : casos) {
+        banco.exec({ "drop table if exists filial", std::string("create table filial (") + c.tabela + ")",
+            "insert into filial (filial_id) values (1)" });
+        if (*c.mensagem == '\0') {
+            dm.AbreFilial("1");
+            EXPECT_EQ(dm.QFilialfilial_id.AsInteger(), 1) << c.tabela;
+        } else {
+            EXPECT_EQ(mensagemDe([&] { dm.AbreFilial("1"); }), c.mensagem);
+            EXPECT_FALSE(dm.QFilial.isOpen());
+        }
+    }
+}
+
+TEST_F(DataModule, ConnectsOverTcpWithUtf8mb4AndNeverReconnectsByItself)
+{
+    const ConnectionSettings s = banco.settings();
+    TDM local;
+    local.Conectar("localhost", s.banco, s.usuario, s.senha, s.porta);
+    const std::string host
+        = local.RetornaValor("select host from information_schema.processlist where id = connection_id()", Value(), true)
+              .toText();
+    EXPECT_EQ(host.rfind("localhost:", 0) == 0 || host.rfind("127.0.0.1:", 0) == 0 || host.rfind("::1:", 0) == 0, true)
+        << host;
+    EXPECT_NE(host.find(':'), std::string::npos) << "a socket connection shows no port: " << host;
+    EXPECT_EQ(local.RetornaValor("select @@character_set_client", Value(), true).toText(), "utf8mb4");
+    EXPECT_EQ(local.RetornaValor("select nome from t where id = 1", Value(), true).toText(), "um");
+
+    banco.exec({ "KILL " + std::to_string(local.Conexao.threadId()) });
+    EXPECT_NE(mensagemDe([&] { local.RetornaValor("select 1", Value(), true); }), "(nothing raised)");
+    EXPECT_FALSE(local.ConexaoAtiva());
+    EXPECT_NE(mensagemDe([&] { local.RetornaValor("select 1", Value(), true); }), "(nothing raised)");
+
+    local.Reconectar();
+    EXPECT_TRUE(local.ConexaoAtiva());
+    EXPECT_EQ(local.RetornaValor("select 1", Value(), true), Value(std::int32_t { 1 }));
+}
+
+TEST_F(DataModule, LerIniEConectarUnscramblesThePassword)
+{
+    const ConnectionSettings s = banco.settings();
+    DiretorioTemporario dir;
+    const auto ini = dir.escrever("sistema_vora.ini",
+        "[ip]\r\nlocal=" + s.servidor + "\r\ndatabase=" + s.banco + "\r\nusuario=" + s.usuario
+            + "\r\nsenha=" + CifraTexto("E", s.senha, ChaveSenha()) + "\r\n");
+    TDM local;
+    local.LerIniEConectar(ini, "ip", s.porta);
+    EXPECT_EQ(local.RetornaValor("select database()", Value(), true).toText(), s.banco);
+}
+
+TEST_F(DataModule, WithoutASettingsFileTheDefaultsAreTried)
+{
+    DiretorioTemporario dir;
+    TDM local;
+    // The test server refuses root without a password, which shows the defaults were used.
+    const std::string mensagem = mensagemDe([&] { local.LerIniEConectar(dir.caminho() / "sistema_vora.ini", "ip", banco.settings().porta); });
+    EXPECT_NE(mensagem.find("'root'@"), std::string::npos) << mensagem;
+    EXPECT_NE(mensagem.find("using password: NO"), std::string::npos) << mensagem;
+}

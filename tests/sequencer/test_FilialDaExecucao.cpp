@@ -1,0 +1,60 @@
+#include "Erros.h"
+#include "FilialDaExecucao.h"
+#include "Fixture.h"
+
+namespace {
+
+class FilialDaExecucao : public BancoConectado {
+protected:
+    void SetUp() override
+    {
+        BancoConectado::SetUp();
+        banco.exec({
+            "create table filial (filial_id int primary key, nome varchar(60))",
+            "insert into filial values (0, 'Matriz zero'), (12, 'Doze'), (1500, 'Grande')",
+            "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
+            "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(FilialDaExecucao, OnlyAKnownBranchNamedByAWholeNumberRuns)
+{
+    const std::pair<const char*, std::string> casos[] = {
+        { "12", "12" }, { "0", "0" }, { "1500", "1500" },
+        { "", kFilialNaoEncontrada }, { "12x", kFilialNaoEncontrada }, { "12.0", kFilialNaoEncontrada },
+        { "7", kFilialNaoEncontrada }, { "' or 1=1 --", kFilialNaoEncontrada },
+    };
+    for (const auto& [codigo, esperado] : casos) {
+        dm.AbreFilial(codigo);
+        const auto antes = enviados().size();
+        std::string obtido;
+        try {
+            obtido = std::to_string(FilialParaExecucao(dm, codigo));
+        } catch (const ErroGeral& e) {
+            obtido = e.what();
+        }
+        EXPECT_EQ(obtido, esperado) << codigo;
+        EXPECT_EQ(enviados().size(), antes) << "nothing is sent for " << codigo;
+    }
+}
+
+TEST_F(FilialDaExecucao, ConnectsAgainWhenStartUpFailedOrTheLinkWasLost)
+{
+    // Start-up never opened QFilial.
+    EXPECT_EQ(FilialParaExecucao(dm, "12"), 12);
+    EXPECT_TRUE(dm.QSeq.isOpen());
+
+    banco.exec({ "KILL " + std::to_string(dm.Conexao.threadId()) });
+    EXPECT_EQ(FilialParaExecucao(dm, "1500"), 1500);
+    EXPECT_EQ(dm.QFilialnome.AsString(), "Grande");
+}
+
+TEST_F(FilialDaExecucao, AFailedReconnectionRaisesTheServersMessage)
+{
+    banco.exec({ "drop table sequenciador64" });
+    EXPECT_EQ(MensagemDe([&] { FilialParaExecucao(dm, "12"); }),
+        "Table '" + banco.nome() + ".sequenciador64' doesn't exist");
+}

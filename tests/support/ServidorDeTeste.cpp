@@ -1,0 +1,134 @@
+#include "ServidorDeTeste.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+std::string variavel(const char* nome)
+{
+    const char* valor = std::getenv(nome);
+    if (valor == nullptr)
+        throw std::runtime_error(std::string("This test needs the test server: ") + nome
+            + " is not set. Run the tests through scripts/test.sh, which starts a MariaDB server and sets"
+              " QUORVEL_TEST_HOST, QUORVEL_TEST_PORT, QUORVEL_TEST_USER and QUORVEL_TEST_PASSWORD.");
+    return valor;
+}
+
+std::string sufixoAleatorio()
+{
+    static std::mt19937_64 gerador{std::random_device{}()};
+    return std::to_string(gerador() % 1000000000ULL);
+}
+
+std::string nomeUnico(const std::string& prefixo)
+{
+    static std::atomic<unsigned> contador{0};
+    std::string base = prefixo;
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        base += std::string(info->test_suite_name()).substr(0, 20) + "_";
+    base += sufixoAleatorio() + "_" + std::to_string(contador++);
+    for (char& c : base) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return base;
+}
+
+} // namespace
+
+ConnectionSettings ServidorDeTeste()
+{
+    ConnectionSettings s;
+    s.servidor = variavel("QUORVEL_TEST_HOST");
+    s.porta = static_cast<unsigned>(std::stoul(variavel("QUORVEL_TEST_PORT")));
+    s.usuario = variavel("QUORVEL_TEST_USER");
+    s.senha = variavel("QUORVEL_TEST_PASSWORD");
+    return s;
+}
+
+BancoDeTeste::BancoDeTeste()
+    : nome_(nomeUnico("qt_"))
+{
+    ConnectionSettings s = ServidorDeTeste();
+    try {
+        admin_.open(s);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Cannot reach the test server " + s.servidor + ":" + std::to_string(s.porta)
+            + " as " + s.usuario + ": " + e.what());
+    }
+    admin_.execute("CREATE DATABASE " + nome_ + " CHARACTER SET utf8mb4");
+    admin_.execute("USE " + nome_);
+}
+
+BancoDeTeste::~BancoDeTeste()
+{
+    try {
+        admin_.execute("DROP DATABASE IF EXISTS " + nome_);
+    } catch (const std::exception&) {
+        // The server may be down on purpose; the throwaway server goes with its data.
+    }
+}
+
+ConnectionSettings BancoDeTeste::settings() const
+{
+    ConnectionSettings s = ServidorDeTeste();
+    s.banco = nome_;
+    return s;
+}
+
+void BancoDeTeste::exec(const std::vector<std::string>& statements)
+{
+    for (const auto& sql : statements)
+        admin_.execute(sql);
+}
+
+ResultRows BancoDeTeste::query(const std::string& sql)
+{
+    return admin_.query(sql);
+}
+
+std::string BancoDeTeste::valor(const std::string& sql)
+{
+    ResultRows r = admin_.query(sql);
+    if (r.linhas.empty() || r.linhas[0].empty())
+        return {};
+    return r.linhas[0][0].toText();
+}
+
+std::vector<std::string> BancoDeTeste::comandos(unsigned long sessao)
+{
+    if (valor("select @@general_log") != "1" || valor("select @@log_output").find("TABLE") == std::string::npos)
+        throw std::runtime_error("The test server must run with --general-log=1 --log-output=TABLE");
+    ResultRows r = admin_.query("select argument from mysql.general_log where thread_id = " + std::to_string(sessao)
+        + " and command_type in ('Query', 'Prepare', 'Execute')");
+    std::vector<std::string> saida;
+    for (const auto& linha : r.linhas)
+        saida.push_back(linha[0].toText());
+    return saida;
+}
+
+DiretorioTemporario::DiretorioTemporario()
+{
+    caminho_ = std::filesystem::temp_directory_path() / ("quorvel-teste-" + sufixoAleatorio());
+    std::filesystem::create_directories(caminho_);
+}
+
+DiretorioTemporario::~DiretorioTemporario()
+{
+    std::error_code ignorado;
+    std::filesystem::remove_all(caminho_, ignorado);
+}
+
+std::filesystem::path DiretorioTemporario::escrever(const std::string& nome, const std::string& conteudo) const
+{
+    const auto arquivo = caminho_ / nome;
+    std::ofstream(arquivo, std::ios::binary) << conteudo;
+    return arquivo;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The throwaway server the test command starts, described by QUORVEL_TEST_* variables.
+ConnectionSettings ServidorDeTeste();
+
+// A database of its own for one test, dropped at the end, with an admin connection for fixtures.
+class BancoDeTeste {
+public:
+    BancoDeTeste();
+    ~BancoDeTeste();
+    BancoDeTeste(const BancoDeTeste&) = delete;
+    BancoDeTeste& operator=(const BancoDeTeste&) = delete;
+
+    const std::string& nome() const { return nome_; }
+    // Settings that reach this database.
+    ConnectionSettings settings() const;
+    // Runs fixture statements, one per element.
+    void exec(const std::vector<std::string>& statements);
+    ResultRows query(const std::string& sql);
+    std::string valor(const std::string& sql);
+
+    // What the server's general log holds for one session: queries, prepared statements and executions.
+    std::vector<std::string> comandos(unsigned long sessao);
+
+private:
+    std::string nome_;
+    Connection admin_;
+};
+
+// A directory of its own under the temp directory, removed at the end.
+class DiretorioTemporario {
+public:
+    DiretorioTemporario();
+    ~DiretorioTemporario();
+    DiretorioTemporario(const DiretorioTemporario&) = delete;
+    DiretorioTemporario& operator=(const DiretorioTemporario&) = delete;
+
+    const std::filesystem::path& caminho() const { return caminho_; }
+    std::filesystem::path escrever(const std::string& nome, const std::string& conteudo) const;
+
+private:
+    std::filesystem::path caminho_;
+};
