@@ -3,6 +3,7 @@
 #include "Erros.h"
 
 #include <errmsg.h>
+#include <mysqld_error.h>
 
 #include <algorithm>
 #include <limits>
@@ -154,9 +155,29 @@ MYSQL* Connection::requireOpen() const
 void Connection::fail()
 {
     MYSQL* m = handle_.get();
-    if (isLinkLost(mysql_errno(m)))
+    const unsigned codigo = mysql_errno(m);
+    if (isLinkLost(codigo))
         linkLost_ = true;
-    throw ErroGeral(mysql_error(m));
+    std::string mensagem = mysql_error(m);
+    if (codigo == ER_PARSE_ERROR || codigo == ER_BAD_FIELD_ERROR)
+        mensagem += ansiQuotesNotice();
+    throw ErroGeral(mensagem);
+}
+
+// Texts are written in double quotes, which ANSI_QUOTES reads as names: say so rather than
+// leave the user with a bare syntax error. Asked only after such an error.
+std::string Connection::ansiQuotesNotice()
+{
+    MYSQL* m = handle_.get();
+    const std::string sql = "select @@session.sql_mode";
+    if (mysql_real_query(m, sql.data(), sql.size()) != 0)
+        return {};
+    ResultPtr resultado(mysql_store_result(m));
+    MYSQL_ROW linha = resultado ? mysql_fetch_row(resultado.get()) : nullptr;
+    if (linha == nullptr || linha[0] == nullptr || std::string(linha[0]).find("ANSI_QUOTES") == std::string::npos)
+        return {};
+    return " (o servidor está no modo ANSI_QUOTES, em que textos entre aspas duplas são lidos como nomes;"
+           " retire ANSI_QUOTES do sql_mode do servidor)";
 }
 
 void Connection::sendQuery(const std::string& sql)

@@ -67,6 +67,7 @@ private:
 
     MYSQL* requireOpen() const;
     [[noreturn]] void fail();
+    std::string ansiQuotesNotice();
     void sendQuery(const std::string& sql);
     void discardPendingResults();
     Column describe(const MYSQL_FIELD& campo) const;

@@ -241,3 +241,15 @@ TEST_F(DataModule, WithoutASettingsFileTheDefaultsAreTried)
     EXPECT_NE(mensagem.find("'root'@"), std::string::npos) << mensagem;
     EXPECT_NE(mensagem.find("using password: NO"), std::string::npos) << mensagem;
 }
+
+TEST_F(DataModule, ASessionInAnsiQuotesModeIsNamedInTheError)
+{
+    dm.ExecutaSQL("set session sql_mode = 'ANSI_QUOTES'", true);
+    const std::string mensagem = mensagemDe([&] { dm.RetornaValor("show tables like \"t\"", Value(""), true); });
+    EXPECT_EQ(mensagem.rfind("You have an error in your SQL syntax", 0), 0U) << mensagem;
+    EXPECT_NE(mensagem.find("ANSI_QUOTES"), std::string::npos) << mensagem;
+
+    dm.ExecutaSQL("set session sql_mode = ''", true);
+    EXPECT_EQ(mensagemDe([&] { dm.RetornaValor("select nada from t", Value(""), true); }),
+        "Unknown column 'nada' in 'SELECT'");
+}
