@@ -44,9 +44,10 @@ void TDM::LerIniEConectar(const std::filesystem::path& ArquivoIni, const std::st
     const std::string banco = ini.ReadString(Secao, "database", "talmo");
     const std::string usuario = ini.ReadString(Secao, "usuario", "root");
     const std::string senhaCifrada = ini.ReadString(Secao, "senha", "");
-    // The scrambler works on the 8-bit text the store's files were written in.
-    const std::optional<std::string> cifraAnsi = Utf8ParaCp1252(senhaCifrada);
-    const std::string senha = Cp1252ParaUtf8(DecifraSenha(cifraAnsi.value_or(senhaCifrada), ChaveSenha()));
+    // The scrambler works on 8-bit text; the password goes to the server as UTF-8,
+    // read by the same rule as the file: UTF-8 when it is valid UTF-8, otherwise Windows-1252.
+    const std::string decifrada = DecifraSenha(Utf8ParaCp1252(senhaCifrada).value_or(senhaCifrada), ChaveSenha());
+    const std::string senha = EhUtf8Valido(decifrada) ? decifrada : Cp1252ParaUtf8(decifrada);
     Conectar(servidor, banco, usuario, senha, Porta);
 }
 
