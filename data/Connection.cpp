@@ -116,8 +116,11 @@ void Connection::open(const ConnectionSettings& settings)
 
     const char* banco = settings.banco.empty() ? nullptr : settings.banco.c_str();
     if (!mysql_real_connect(novo.get(), settings.servidor.c_str(), settings.usuario.c_str(), settings.senha.c_str(),
-            banco, settings.porta, nullptr, 0))
+            banco, settings.porta, nullptr, 0)) {
+        openErrorCode_ = mysql_errno(novo.get());
         throw ErroGeral(mysql_error(novo.get()));
+    }
+    openErrorCode_ = 0;
 
     // utf8mb4 came with MySQL 5.5.3; older servers get utf8.
     if (mysql_get_server_version(novo.get()) < 50503 && mysql_set_character_set(novo.get(), "utf8") != 0)

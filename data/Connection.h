@@ -44,6 +44,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void open(const ConnectionSettings& settings);
+    // The client's or server's error number of the last failed open, 0 after a good one.
+    unsigned openErrorCode() const { return openErrorCode_; }
     void close();
     bool isOpen() const { return handle_ != nullptr; }
 
@@ -75,4 +77,5 @@ private:
     std::unique_ptr<MYSQL, HandleCloser> handle_;
     std::atomic<unsigned long> threadId_{0};
     bool linkLost_ = false;
+    unsigned openErrorCode_ = 0;
 };

@@ -7,6 +7,8 @@
 #include "Plataforma.h"
 #include "TextoAnsi.h"
 
+#include <mysqld_error.h>
+
 namespace {
 
 constexpr const char* kArquivoIni = "sistema_vora.ini";
@@ -44,11 +46,18 @@ void TDM::LerIniEConectar(const std::filesystem::path& ArquivoIni, const std::st
     const std::string banco = ini.ReadString(Secao, "database", "talmo");
     const std::string usuario = ini.ReadString(Secao, "usuario", "root");
     const std::string senhaCifrada = ini.ReadString(Secao, "senha", "");
-    // The scrambler works on 8-bit text; the password goes to the server as UTF-8,
-    // read by the same rule as the file: UTF-8 when it is valid UTF-8, otherwise Windows-1252.
-    const std::string decifrada = DecifraSenha(Utf8ParaCp1252(senhaCifrada).value_or(senhaCifrada), ChaveSenha());
-    const std::string senha = EhUtf8Valido(decifrada) ? decifrada : Cp1252ParaUtf8(decifrada);
-    Conectar(servidor, banco, usuario, senha, Porta);
+    // The scrambler works on 8-bit text. The server compares the password's bytes: accounts made
+    // from the store's Windows machines know its Windows-1252 bytes, accounts made from a UTF-8
+    // client know its UTF-8 form, so a refused non-ASCII password is tried once in that form.
+    const std::string senha = DecifraSenha(Utf8ParaCp1252(senhaCifrada).value_or(senhaCifrada), ChaveSenha());
+    try {
+        Conectar(servidor, banco, usuario, senha, Porta);
+    } catch (const ErroGeral&) {
+        const std::string senhaUtf8 = Cp1252ParaUtf8(senha);
+        if (Conexao.openErrorCode() != ER_ACCESS_DENIED_ERROR || senhaUtf8 == senha)
+            throw;
+        Conectar(servidor, banco, usuario, senhaUtf8, Porta);
+    }
 }
 
 void TDM::Conectar(const std::string& Servidor, const std::string& Banco, const std::string& Usuario,

@@ -14,14 +14,14 @@ TEST(JanelaPrincipal, ShowsTheBranchTheCountAndTheListing)
     BancoDeTeste banco;
     banco.exec(kTabelasBase);
     banco.exec({ "insert into sequenciador values ('clientes', '10'), ('dav', '5')",
-        "insert into sequenciador64 values ('dav', '7'), ('altpreco_agend_cabec', '2')" });
+        "insert into sequenciador64 values ('sat_cfe', '7'), ('altpreco_agend_cabec', '2')" });
     JanelaPrincipal j(banco);
 
     EXPECT_TRUE(j.caixas.mostradas.empty());
     EXPECT_EQ(j.janela->windowTitle(), QString("Quorvel Versão 2.2.2.0"));
     EXPECT_EQ(j.janela->LblFilial->text(), QString("Filial: 1 - Drogaria São João"));
     EXPECT_EQ(j.janela->LblTabelas->text(), QString("Qtde tabelas: 4"));
-    EXPECT_EQ(j.memo(), QStringList({ "ALTPRECO_AGEND_CABEC - 2", "CLIENTES - 10", "DAV - 5", "DAV - 7" }));
+    EXPECT_EQ(j.memo(), QStringList({ "ALTPRECO_AGEND_CABEC - 2", "CLIENTES - 10", "DAV - 5", "SAT_CFE - 7" }));
     EXPECT_FALSE(j.janela->chkNumlanc->isChecked());
     EXPECT_FALSE(j.janela->Progresso->isVisible());
 }

@@ -253,3 +253,29 @@ TEST_F(DataModule, ASessionInAnsiQuotesModeIsNamedInTheError)
     EXPECT_EQ(mensagemDe([&] { dm.RetornaValor("select nada from t", Value(""), true); }),
         "Unknown column 'nada' in 'SELECT'");
 }
+
+TEST_F(DataModule, AccentedPasswordsReachAccountsMadeFromEitherKindOfClient)
+{
+    const ConnectionSettings s = banco.settings();
+    const std::string senhaAnsi = "a\xE7\xE3o; 'x\" y"; // "ação; 'x\" y" in Windows-1252
+    const std::string usuarioAnsi = "qv_ansi_" + banco.nome().substr(banco.nome().size() - 6);
+    const std::string usuarioUtf8 = "qv_utf8_" + banco.nome().substr(banco.nome().size() - 6);
+    banco.exec({
+        "set names latin1",
+        "create user '" + usuarioAnsi + "'@'%' identified by 'a\xE7\xE3o; ''x\" y'",
+        "set names utf8mb4",
+        "create user '" + usuarioUtf8 + "'@'%' identified by '" + std::string("a\xC3\xA7\xC3\xA3o; ''x\" y") + "'",
+        "grant select on " + banco.nome() + ".* to '" + usuarioAnsi + "'@'%', '" + usuarioUtf8 + "'@'%'",
+    });
+    for (const auto& usuario : { usuarioAnsi, usuarioUtf8 }) {
+        DiretorioTemporario dir;
+        // The store's files are Windows-1252 text, scrambled from the Windows-1252 password.
+        const auto ini = dir.escrever("sistema_vora.ini",
+            "[ip]\r\nlocal=" + s.servidor + "\r\ndatabase=" + s.banco + "\r\nusuario=" + usuario
+                + "\r\nsenha=" + CifraTexto("E", senhaAnsi, ChaveSenha()) + "\r\n; coment\xE1rio\r\n");
+        TDM local;
+        local.LerIniEConectar(ini, "ip", s.porta);
+        EXPECT_EQ(local.RetornaValor("select current_user()", Value(), true).toText(), usuario + "@%");
+    }
+    banco.exec({ "drop user '" + usuarioAnsi + "'@'%'", "drop user '" + usuarioUtf8 + "'@'%'" });
+}
