@@ -151,6 +151,8 @@ void TFMain::FormShow()
     } catch (const std::exception& e) {
         RelatarErro(caixas_, texto(e.what()));
     }
+    // The listing is read from its first entry.
+    ListTables->moveCursor(QTextCursor::Start);
 }
 
 void TFMain::AtualizarContagem()
