@@ -216,6 +216,7 @@ void TFMain::BtnAtualizarClick()
 void TFMain::RunConcluida(const QStringList& naoEncontradas)
 {
     trabalho_->Parar();
+    Progresso->setVisible(false);
     AtualizarContagem();
     if (!naoEncontradas.isEmpty()) {
         QString lista;
@@ -230,6 +231,7 @@ void TFMain::RunConcluida(const QStringList& naoEncontradas)
 void TFMain::RunFalhou(const QString& erro)
 {
     trabalho_->Parar();
+    Progresso->setVisible(false);
     RelatarErro(caixas_, erro);
     EncerrarRun();
 }
@@ -238,7 +240,6 @@ void TFMain::EncerrarRun()
 {
     trabalho_.reset();
     naoEncontradas_.reset();
-    Progresso->setVisible(false);
     BtnAtualizar->setEnabled(true);
     emit AtualizacaoTerminada();
 }
