@@ -17,15 +17,11 @@ public:
     DataSet(const DataSet&) = delete;
     DataSet& operator=(const DataSet&) = delete;
 
-    const std::string& name() const { return nome_; }
     void setConnection(Connection& conexao) { conexao_ = &conexao; }
     void setSQL(std::string sql) { sql_ = std::move(sql); }
     const std::string& sql() const { return sql_; }
     // ":nome" markers in the statement are sent as bound text parameters.
     void setParam(const std::string& nome, std::string valorTexto);
-    // Buffered rows are read-only here; the switch records what the caller asked for.
-    void setCachedUpdates(bool ligado) { cachedUpdates_ = ligado; }
-    bool cachedUpdates() const { return cachedUpdates_; }
 
     void open();
     void close();
@@ -55,7 +51,6 @@ private:
     std::string sql_;
     std::vector<std::pair<std::string, std::string>> parametros_;
     std::vector<Field*> campos_;
-    bool cachedUpdates_ = false;
 
     bool aberto_ = false;
     std::vector<Column> colunas_;

@@ -104,11 +104,11 @@ std::int64_t TDM::ExecutaSQL(const std::string& SQL, bool GeraErro)
     }
 }
 
-std::unique_ptr<DataSet> TDM::AbreConsulta(const std::string& SQL, bool GeraErro, bool AtualizacoesEmCache)
+// The rows come back as a read-only buffer, so there are no updates to cache.
+std::unique_ptr<DataSet> TDM::AbreConsulta(const std::string& SQL, bool GeraErro, bool /*AtualizacoesEmCache*/)
 {
     auto consulta = std::make_unique<DataSet>("Consulta", &Conexao);
     consulta->setSQL(SQL);
-    consulta->setCachedUpdates(AtualizacoesEmCache);
     try {
         consulta->open();
         return consulta;

@@ -22,11 +22,6 @@ public:
 
     bool isEmpty() const { return std::holds_alternative<std::monostate>(dado_); }
     bool isNull() const { return std::holds_alternative<Null>(dado_); }
-    bool isText() const { return std::holds_alternative<std::string>(dado_); }
-    bool isInteger() const
-    {
-        return std::holds_alternative<std::int32_t>(dado_) || std::holds_alternative<std::int64_t>(dado_);
-    }
 
     // Empty and NULL give the empty text; numbers give their decimal form.
     std::string toText() const;
