@@ -12,8 +12,7 @@ class DataModule : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const ConnectionSettings s = banco.settings();
-        dm.Conectar(s.servidor, s.banco, s.usuario, s.senha, s.porta);
+        banco.conectar(dm);
         banco.exec({
             "create table t (id int primary key, nome varchar(20), v bigint)",
             "insert into t values (1, 'um', null), (2, 'dois', 9000000000)",
@@ -25,17 +24,6 @@ protected:
     BancoDeTeste banco;
     TDM dm;
 };
-
-template <typename F>
-std::string mensagemDe(F&& f)
-{
-    try {
-        f();
-    } catch (const ErroGeral& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
 
 } // namespace
 
@@ -62,14 +50,14 @@ TEST_F(DataModule, FailingStatementsRaiseTheServerMessageOrGiveTheNeutralResult)
 {
     const std::string semTabela = "Table '" + banco.nome() + ".nada' doesn't exist";
 
-    EXPECT_EQ(mensagemDe([&] { dm.RetornaValor("select * from nada", Value(7), true); }), semTabela);
+    EXPECT_EQ(MensagemDe([&] { dm.RetornaValor("select * from nada", Value(7), true); }), semTabela);
     EXPECT_TRUE(dm.RetornaValor("select * from nada", Value(7), false).isEmpty());
     EXPECT_FALSE(dm.oQuery.isOpen());
 
-    EXPECT_EQ(mensagemDe([&] { dm.ExecutaSQL("delete from nada", true); }), semTabela);
+    EXPECT_EQ(MensagemDe([&] { dm.ExecutaSQL("delete from nada", true); }), semTabela);
     EXPECT_EQ(dm.ExecutaSQL("delete from nada", false), -1);
 
-    EXPECT_EQ(mensagemDe([&] { dm.AbreConsulta("select * from nada", true, false); }), semTabela);
+    EXPECT_EQ(MensagemDe([&] { dm.AbreConsulta("select * from nada", true, false); }), semTabela);
     EXPECT_EQ(dm.AbreConsulta("select * from nada", false, false), nullptr);
 }
 
@@ -122,7 +110,7 @@ TEST_F(DataModule, AbreSequenciadorSendsTheListingTextsAndKeepsDifferingDuplicat
 TEST_F(DataModule, AbreSequenciadorWithoutSequenciador64RaisesAndLeavesQSeqClosed)
 {
     banco.exec({ "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))" });
-    EXPECT_EQ(mensagemDe([&] { dm.AbreSequenciador(true); }),
+    EXPECT_EQ(MensagemDe([&] { dm.AbreSequenciador(true); }),
         "Table '" + banco.nome() + ".sequenciador64' doesn't exist");
     EXPECT_FALSE(dm.QSeq.isOpen());
     EXPECT_EQ(dm.QSeq.recordCount(), 0U);
@@ -190,7 +178,7 @@ TEST_F(DataModule, QFilialRefusesColumnsOfAnotherType)
             dm.AbreFilial("1");
             EXPECT_EQ(dm.QFilialfilial_id.AsInteger(), 1) << c.tabela;
         } else {
-            EXPECT_EQ(mensagemDe([&] { dm.AbreFilial("1"); }), c.mensagem);
+            EXPECT_EQ(MensagemDe([&] { dm.AbreFilial("1"); }), c.mensagem);
             EXPECT_FALSE(dm.QFilial.isOpen());
         }
     }
@@ -211,9 +199,9 @@ TEST_F(DataModule, ConnectsOverTcpWithUtf8mb4AndNeverReconnectsByItself)
     EXPECT_EQ(local.RetornaValor("select nome from t where id = 1", Value(), true).toText(), "um");
 
     banco.exec({ "KILL " + std::to_string(local.Conexao.threadId()) });
-    EXPECT_NE(mensagemDe([&] { local.RetornaValor("select 1", Value(), true); }), "(nothing raised)");
+    EXPECT_NE(MensagemDe([&] { local.RetornaValor("select 1", Value(), true); }), "(nothing raised)");
     EXPECT_FALSE(local.ConexaoAtiva());
-    EXPECT_NE(mensagemDe([&] { local.RetornaValor("select 1", Value(), true); }), "(nothing raised)");
+    EXPECT_NE(MensagemDe([&] { local.RetornaValor("select 1", Value(), true); }), "(nothing raised)");
 
     local.Reconectar();
     EXPECT_TRUE(local.ConexaoAtiva());
@@ -237,7 +225,7 @@ TEST_F(DataModule, WithoutASettingsFileTheDefaultsAreTried)
     DiretorioTemporario dir;
     TDM local;
     // The test server refuses root without a password, which shows the defaults were used.
-    const std::string mensagem = mensagemDe([&] { local.LerIniEConectar(dir.caminho() / "sistema_vora.ini", "ip", banco.settings().porta); });
+    const std::string mensagem = MensagemDe([&] { local.LerIniEConectar(dir.caminho() / "sistema_vora.ini", "ip", banco.settings().porta); });
     EXPECT_NE(mensagem.find("'root'@"), std::string::npos) << mensagem;
     EXPECT_NE(mensagem.find("using password: NO"), std::string::npos) << mensagem;
 }
@@ -245,12 +233,12 @@ TEST_F(DataModule, WithoutASettingsFileTheDefaultsAreTried)
 TEST_F(DataModule, ASessionInAnsiQuotesModeIsNamedInTheError)
 {
     dm.ExecutaSQL("set session sql_mode = 'ANSI_QUOTES'", true);
-    const std::string mensagem = mensagemDe([&] { dm.RetornaValor("show tables like \"t\"", Value(""), true); });
+    const std::string mensagem = MensagemDe([&] { dm.RetornaValor("show tables like \"t\"", Value(""), true); });
     EXPECT_EQ(mensagem.rfind("You have an error in your SQL syntax", 0), 0U) << mensagem;
     EXPECT_NE(mensagem.find("ANSI_QUOTES"), std::string::npos) << mensagem;
 
     dm.ExecutaSQL("set session sql_mode = ''", true);
-    EXPECT_EQ(mensagemDe([&] { dm.RetornaValor("select nada from t", Value(""), true); }),
+    EXPECT_EQ(MensagemDe([&] { dm.RetornaValor("select nada from t", Value(""), true); }),
         "Unknown column 'nada' in 'SELECT'");
 }
 

@@ -48,25 +48,10 @@ private:
 // A database of its own and a data module connected to it.
 class BancoConectado : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const ConnectionSettings s = banco.settings();
-        dm.Conectar(s.servidor, s.banco, s.usuario, s.senha, s.porta);
-    }
+    void SetUp() override { banco.conectar(dm); }
 
     std::vector<std::string> enviados() { return banco.comandos(dm.Conexao.threadId()); }
 
     BancoDeTeste banco;
     TDM dm;
 };
-
-template <typename F>
-std::string MensagemDe(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}

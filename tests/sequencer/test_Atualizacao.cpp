@@ -156,8 +156,7 @@ TEST_F(Atualizacao, PafValuesGoWhereSequenciador64Says)
             "create table paf_req25_r06ex (id bigint primary key)", "insert into paf_req25_r06ex values (4001)" });
         proprio.exec(c.sequenciador64);
         TDM local;
-        const ConnectionSettings s = proprio.settings();
-        local.Conectar(s.servidor, s.banco, s.usuario, s.senha, s.porta);
+        proprio.conectar(local);
         RegistroDeTeste log;
         TAtualizacaoSequenciador run(local, 1, log);
         run.GravaSequenciaPaf("paf_req25_r06", "4");
@@ -200,15 +199,11 @@ TEST_F(Atualizacao, TheFirstErrorEndsTheRunAndKeepsWhatWasWritten)
         proprio.exec(kSequenciadores);
         proprio.exec(c.tabelas);
         TDM local;
-        const ConnectionSettings s = proprio.settings();
-        local.Conectar(s.servidor, s.banco, s.usuario, s.senha, s.porta);
+        proprio.conectar(local);
         RegistroDeTeste log;
         TAtualizacaoSequenciador run(local, 1, log);
 
-        std::string mensagem = c.mensagem;
-        if (const auto p = mensagem.find("%DB"); p != std::string::npos)
-            mensagem.replace(p, 3, proprio.nome());
-        EXPECT_EQ(MensagemDe([&] { run.Executar(OpcaoNlanc::NaoAjustar); }), mensagem);
+        EXPECT_EQ(MensagemDe([&] { run.Executar(OpcaoNlanc::NaoAjustar); }), proprio.comNome(c.mensagem));
 
         const auto linhas = log.linhas();
         ASSERT_GE(linhas.size(), c.ultimasLinhas.size());

@@ -83,6 +83,19 @@ ConnectionSettings BancoDeTeste::settings() const
     return s;
 }
 
+void BancoDeTeste::conectar(TDM& dm) const
+{
+    const ConnectionSettings s = settings();
+    dm.Conectar(s.servidor, s.banco, s.usuario, s.senha, s.porta);
+}
+
+std::string BancoDeTeste::comNome(std::string texto) const
+{
+    if (const auto p = texto.find("%DB"); p != std::string::npos)
+        texto.replace(p, 3, nome_);
+    return texto;
+}
+
 void BancoDeTeste::exec(const std::vector<std::string>& statements)
 {
     for (const auto& sql : statements)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "UDM.h"
 
 #include <filesystem>
 #include <string>
@@ -20,6 +21,9 @@ public:
     const std::string& nome() const { return nome_; }
     // Settings that reach this database.
     ConnectionSettings settings() const;
+    void conectar(TDM& dm) const;
+    // The text with "%DB" standing for this database's name.
+    std::string comNome(std::string texto) const;
     // Runs fixture statements, one per element.
     void exec(const std::vector<std::string>& statements);
     ResultRows query(const std::string& sql);
@@ -32,6 +36,18 @@ private:
     std::string nome_;
     Connection admin_;
 };
+
+// The message of what f raises, or "(nothing raised)".
+template <typename F>
+std::string MensagemDe(F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(nothing raised)";
+}
 
 // A directory of its own under the temp directory, removed at the end.
 class DiretorioTemporario {
