@@ -8,7 +8,8 @@ TTrabalhoDeAtualizacao::TTrabalhoDeAtualizacao(TDM& dm, std::int32_t filial, Opc
 
 TTrabalhoDeAtualizacao::~TTrabalhoDeAtualizacao()
 {
-    Parar();
+    PedirParada();
+    Aguardar();
 }
 
 void TTrabalhoDeAtualizacao::Iniciar()
@@ -17,28 +18,32 @@ void TTrabalhoDeAtualizacao::Iniciar()
     thread_->start();
 }
 
-void TTrabalhoDeAtualizacao::Parar()
+void TTrabalhoDeAtualizacao::PedirParada()
 {
-    if (!thread_)
-        return;
-    if (thread_->isRunning())
+    if (thread_ && thread_->isRunning())
         atualizacao_.Parar();
-    thread_->wait();
+}
+
+void TTrabalhoDeAtualizacao::Aguardar()
+{
+    if (thread_)
+        thread_->wait();
 }
 
 void TTrabalhoDeAtualizacao::Executar()
 {
     try {
         const ResultadoDaAtualizacao resultado = atualizacao_.Executar(nlanc_);
-        if (!resultado.concluida)
-            return;
-        QStringList naoEncontradas;
-        for (const auto& nome : resultado.NaoEncontradas)
-            naoEncontradas << QString::fromStdString(nome);
-        emit Concluiu(naoEncontradas);
+        if (resultado.concluida) {
+            QStringList naoEncontradas;
+            for (const auto& nome : resultado.NaoEncontradas)
+                naoEncontradas << QString::fromStdString(nome);
+            emit Concluiu(naoEncontradas);
+        }
     } catch (const std::exception& e) {
         emit Falhou(QString::fromStdString(e.what()));
     }
+    emit Encerrado();
 }
 
 void TTrabalhoDeAtualizacao::Linha(const std::string& texto)

@@ -17,8 +17,10 @@ public:
     ~TTrabalhoDeAtualizacao() override;
 
     void Iniciar();
-    // Stops the run and waits for its thread; the statement in progress is cancelled.
-    void Parar();
+    // Asks the run to stop and cancels the statement in progress; returns at once.
+    void PedirParada();
+    // Waits for the run's thread to end.
+    void Aguardar();
 
 signals:
     void LinhaRegistrada(const QString& linha);
@@ -26,6 +28,8 @@ signals:
     // A run stopped on request reports neither.
     void Concluiu(const QStringList& naoEncontradas);
     void Falhou(const QString& erro);
+    // Last of all, however the run ended.
+    void Encerrado();
 
 private:
     void Linha(const std::string& texto) override;

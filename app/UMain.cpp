@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -162,15 +161,20 @@ void TFMain::AtualizarContagem()
 
 void TFMain::BtnSairClick()
 {
+    // The program ends when its window closes.
     close();
-    QCoreApplication::quit();
 }
 
 void TFMain::closeEvent(QCloseEvent* evento)
 {
-    // Stop the run first: its thread uses the connection that goes with the program.
-    trabalho_.reset();
-    naoEncontradas_.reset();
+    // A run's thread uses the connection that goes with the program: stop it first,
+    // and close once it has ended, with the window still painting meanwhile.
+    if (EmExecucao()) {
+        fecharAoTerminar_ = true;
+        trabalho_->PedirParada();
+        evento->ignore();
+        return;
+    }
     evento->accept();
 }
 
@@ -206,6 +210,7 @@ void TFMain::BtnAtualizarClick()
     });
     connect(trabalho_.get(), &TTrabalhoDeAtualizacao::Concluiu, this, &TFMain::RunConcluida);
     connect(trabalho_.get(), &TTrabalhoDeAtualizacao::Falhou, this, &TFMain::RunFalhou);
+    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::Encerrado, this, &TFMain::RunEncerrada);
 
     BtnAtualizar->setEnabled(false);
     Progresso->setValue(0);
@@ -215,7 +220,9 @@ void TFMain::BtnAtualizarClick()
 
 void TFMain::RunConcluida(const QStringList& naoEncontradas)
 {
-    trabalho_->Parar();
+    if (fecharAoTerminar_)
+        return;
+    trabalho_->Aguardar();
     Progresso->setVisible(false);
     AtualizarContagem();
     if (!naoEncontradas.isEmpty()) {
@@ -230,10 +237,21 @@ void TFMain::RunConcluida(const QStringList& naoEncontradas)
 
 void TFMain::RunFalhou(const QString& erro)
 {
-    trabalho_->Parar();
+    // A run cancelled for closing fails with the cancellation: nobody is left to tell.
+    if (fecharAoTerminar_)
+        return;
+    trabalho_->Aguardar();
     Progresso->setVisible(false);
     RelatarErro(caixas_, erro);
     EncerrarRun();
+}
+
+void TFMain::RunEncerrada()
+{
+    if (!fecharAoTerminar_)
+        return;
+    EncerrarRun();
+    close();
 }
 
 void TFMain::EncerrarRun()

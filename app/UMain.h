@@ -57,6 +57,7 @@ private:
     void AtualizarContagem();
     void RunConcluida(const QStringList& naoEncontradas);
     void RunFalhou(const QString& erro);
+    void RunEncerrada();
     void EncerrarRun();
 
     TDM& dm_;
@@ -64,6 +65,7 @@ private:
     std::filesystem::path arquivoIni_;
     std::string codFisica_;
     bool mostrada_ = false;
+    bool fecharAoTerminar_ = false;
 
     std::unique_ptr<TFTabelasNaoEncontradas> naoEncontradas_;
     std::unique_ptr<TTrabalhoDeAtualizacao> trabalho_;

@@ -138,6 +138,8 @@ TEST(Atualizar, ClosingDuringALockWaitStopsTheRunPromptly)
 
     const auto inicio = std::chrono::steady_clock::now();
     j.janela->close();
+    EXPECT_TRUE(j.janela->isVisible()) << "it closes once the run has stopped";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !j.janela->isVisible(); }, 2000));
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
     EXPECT_FALSE(j.janela->EmExecucao());
     EXPECT_TRUE(j.caixas.mostradas.empty());
