@@ -13,6 +13,10 @@
 
 #include <cstdio>
 #include <io.h>
+// Version 2 maps the calls to kernel32's K32 entry points, so no psapi library needs linking.
+#undef PSAPI_VERSION
+#define PSAPI_VERSION 2
+#include <psapi.h>
 
 namespace {
 
@@ -82,9 +86,19 @@ bool EntradaEhTerminal()
     return _isatty(_fileno(stdin)) != 0;
 }
 
+std::uint64_t PicoDeMemoriaResidente()
+{
+    PROCESS_MEMORY_COUNTERS contadores {};
+    contadores.cb = sizeof(contadores);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &contadores, sizeof(contadores)))
+        FalhaWindows("GetProcessMemoryInfo");
+    return contadores.PeakWorkingSetSize;
+}
+
 #else
 
 #include <cerrno>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -130,6 +144,15 @@ std::filesystem::path DiretorioDoPrograma()
 bool EntradaEhTerminal()
 {
     return isatty(STDIN_FILENO) != 0;
+}
+
+std::uint64_t PicoDeMemoriaResidente()
+{
+    rusage uso {};
+    if (getrusage(RUSAGE_SELF, &uso) != 0)
+        FalhaPosix("getrusage");
+    // Linux gives kilobytes.
+    return static_cast<std::uint64_t>(uso.ru_maxrss) * 1024;
 }
 
 #endif

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,3 +16,6 @@ bool EntradaEhTerminal();
 // Reads one line from the terminal without echo, after writing the prompt to standard error.
 // Empty on end of input.
 std::optional<std::string> LerLinhaSemEco(const std::string& prompt);
+
+// The most memory this process has held resident so far, in bytes.
+std::uint64_t PicoDeMemoriaResidente();

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libmariadb-dev mariadb-server-core mariadb-client
   libgtest-dev libgmock-dev
-  xvfb xauth x11-apps imagemagick fonts-liberation fontconfig xdotool openbox
+  xvfb xauth x11-apps imagemagick fonts-liberation fontconfig xdotool openbox libxcb1-dev
   iproute2 util-linux procps
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix

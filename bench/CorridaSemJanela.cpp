@@ -1,0 +1,250 @@
+// The update run of the window, headless, on a big database: its wall time and peak memory,
+// or the statement list it sends, for the peer to replay.
+//
+//   quorvel-bench BANCO CODFISICA tempo [VEZES]     (VEZES runs in a row; the mean is printed)
+//   quorvel-bench BANCO CODFISICA captura ARQUIVO
+//
+// The server comes from QUORVEL_TEST_HOST, _PORT, _USER and _PASSWORD. Figures go to standard
+// output, one "name=value" a line.
+
+#include "AtualizacaoSequenciador.h"
+#include "Erros.h"
+#include "FilialDaExecucao.h"
+#include "Plataforma.h"
+#include "UDM.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string variavel(const char* nome, const char* padrao)
+{
+    const char* valor = std::getenv(nome);
+    if (valor != nullptr)
+        return valor;
+    if (padrao == nullptr)
+        throw std::runtime_error(std::string(nome) + " is not set (source the server's credentials.env)");
+    return padrao;
+}
+
+ConnectionSettings Servidor(const std::string& banco)
+{
+    ConnectionSettings s;
+    s.servidor = variavel("QUORVEL_TEST_HOST", "127.0.0.1");
+    s.porta = static_cast<unsigned>(std::stoul(variavel("QUORVEL_TEST_PORT", "3306")));
+    s.usuario = variavel("QUORVEL_TEST_USER", nullptr);
+    s.senha = variavel("QUORVEL_TEST_PASSWORD", "");
+    s.banco = banco;
+    return s;
+}
+
+// The window shows the lines; headless they are only counted.
+class Observador : public TObservadorDaAtualizacao {
+public:
+    void Linha(const std::string&) override { ++linhas; }
+    void Progresso(std::size_t, std::size_t) override {}
+    std::size_t linhas = 0;
+};
+
+struct Corrida {
+    double segundos = 0;
+    std::size_t naoEncontradas = 0;
+};
+
+// What a click on "Atualizar" does once the window is up: check the branch, then run.
+Corrida Executar(TDM& dm, const std::string& codFisica)
+{
+    const auto inicio = std::chrono::steady_clock::now();
+    const std::int32_t filial = FilialParaExecucao(dm, codFisica);
+    Observador observador;
+    TAtualizacaoSequenciador atualizacao(dm, filial, observador);
+    const ResultadoDaAtualizacao resultado = atualizacao.Executar(OpcaoNlanc::NaoAjustar);
+    const auto fim = std::chrono::steady_clock::now();
+    if (!resultado.concluida)
+        throw std::runtime_error("the run stopped before its end");
+    return { std::chrono::duration<double>(fim - inicio).count(), resultado.NaoEncontradas.size() };
+}
+
+void Abrir(TDM& dm, const ConnectionSettings& s, const std::string& codFisica)
+{
+    dm.Conectar(s.servidor, s.banco, s.usuario, s.senha, s.porta);
+    dm.AbreFilial(codFisica);
+    dm.AbreSequenciador(true);
+}
+
+using Contadores = std::map<std::string, long long>;
+
+// Client/server exchanges of this session: statements (Questions counts queries and executions),
+// prepares, and pings (among the admin commands).
+constexpr const char* kStatus
+    = "show session status where Variable_name in ('Questions', 'Com_stmt_prepare', 'Com_admin_commands')";
+
+Contadores Status(Connection& conexao)
+{
+    const ResultRows r = conexao.query(kStatus);
+    Contadores c;
+    for (const auto& linha : r.linhas)
+        c[linha.at(0).toText()] = std::stoll(linha.at(1).toText());
+    return c;
+}
+
+long long Trocas(const Contadores& antes, const Contadores& depois)
+{
+    long long total = 0;
+    for (const auto& [nome, valor] : depois)
+        total += valor - antes.at(nome);
+    return total;
+}
+
+void Figura(const std::string& nome, const std::string& valor)
+{
+    std::cout << nome << '=' << valor << '\n';
+}
+
+std::string Fixo(double valor, int casas)
+{
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%.*f", casas, valor);
+    return texto;
+}
+
+// Runs in a row, as repeated clicks on "Atualizar" would be: a longer stretch to profile.
+int Tempo(const ConnectionSettings& s, const std::string& codFisica, int vezes)
+{
+    TDM dm;
+    Abrir(dm, s, codFisica);
+    double total = 0;
+    for (int i = 0; i < vezes; ++i)
+        total += Executar(dm, codFisica).segundos;
+    Figura("run_wall_s", Fixo(total / vezes, 4));
+    Figura("peak_rss_mb", Fixo(static_cast<double>(PicoDeMemoriaResidente()) / (1024.0 * 1024.0), 1));
+    return 0;
+}
+
+// Warms the server up, then captures one run's statements from the general log, filtered by the
+// run's session, and writes them with ';' after each, as a client would read them.
+int Captura(const ConnectionSettings& s, const std::string& codFisica, const std::string& arquivo)
+{
+    TDM dm;
+    Abrir(dm, s, codFisica);
+    const Corrida aquecimento = Executar(dm, codFisica);
+
+    ConnectionSettings semBanco = s;
+    semBanco.banco.clear();
+    Connection admin;
+    admin.open(semBanco);
+    const ResultRows estado
+        = admin.query("select @@global.general_log, @@global.log_output, @@global.slow_query_log");
+    const bool logLigado = estado.linhas.at(0).at(0).toText() == "1";
+    const std::string saidaOriginal = estado.linhas.at(0).at(1).toText();
+    const bool temTabela = saidaOriginal.find("TABLE") != std::string::npos;
+    const bool lentoLigado = estado.linhas.at(0).at(2).toText() == "1";
+
+    // A log already on (the test command's server) stays on, so that its readers lose nothing.
+    if (!temTabela)
+        admin.execute("set global log_output = '" + (saidaOriginal == "NONE" ? std::string() : saidaOriginal + ",")
+            + "TABLE'");
+    // The slow log with a zero threshold, for this session alone, gives the server's own time.
+    // A session takes the global switch when it connects, so it is also set in the session.
+    if (!lentoLigado)
+        admin.execute("set global slow_query_log = 1");
+    dm.Conexao.execute("set session long_query_time = 0, slow_query_log = 1");
+
+    // Read before the general log goes on and after it goes off, so that the list holds the run alone.
+    const Contadores base = Status(dm.Conexao);
+    const Contadores calibracao = Status(dm.Conexao);
+    if (!logLigado)
+        admin.execute("set global general_log = 1");
+    const auto desligar = [&] {
+        if (!logLigado)
+            admin.execute("set global general_log = 0");
+        if (!lentoLigado)
+            admin.execute("set global slow_query_log = 0");
+        if (!temTabela)
+            admin.execute("set global log_output = '" + saidaOriginal + "'");
+    };
+    Corrida capturada;
+    try {
+        capturada = Executar(dm, codFisica);
+    } catch (...) {
+        desligar();
+        throw;
+    }
+    // The session's slow log ends with the session; only the global switches go back.
+    desligar();
+    const Contadores depois = Status(dm.Conexao);
+
+    const std::string sessao = std::to_string(dm.Conexao.threadId());
+    const ResultRows log = admin.query(
+        "select argument from mysql.general_log where thread_id = " + sessao + " and command_type = 'Query'");
+    const ResultRows servidor = admin.query("select coalesce(sum(time_to_sec(query_time)), 0) from mysql.slow_log"
+                                            " where thread_id = " + sessao
+                                            + " and sql_text not like 'show session status%'"
+                                              " and sql_text not like 'set session%'");
+    if (!logLigado)
+        admin.execute("truncate table mysql.general_log");
+    if (!lentoLigado)
+        admin.execute("truncate table mysql.slow_log");
+
+    // A log that was on already holds the whole session: the run is then what came between the
+    // second status query and the third.
+    std::vector<std::string> comandos;
+    int statusVistos = 0;
+    for (const auto& linha : log.linhas) {
+        std::string sql = linha.at(0).toText();
+        if (sql == kStatus) {
+            ++statusVistos;
+            continue;
+        }
+        if (!logLigado || statusVistos == 2)
+            comandos.push_back(std::move(sql));
+    }
+
+    std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
+    for (const std::string& sql : comandos)
+        saida << sql << ";\n";
+    saida.close();
+    if (!saida)
+        throw std::runtime_error("could not write " + arquivo);
+
+    // The status query itself is one exchange of the session.
+    const long long custoDoStatus = Trocas(base, calibracao);
+    Figura("statements", std::to_string(comandos.size()));
+    Figura("round_trips", std::to_string(Trocas(calibracao, depois) - custoDoStatus));
+    Figura("server_exec_s", Fixo(std::stod(servidor.linhas.at(0).at(0).toText()), 4));
+    Figura("tables_not_found", std::to_string(capturada.naoEncontradas));
+    Figura("warmup_run_wall_s", Fixo(aquecimento.segundos, 4));
+    Figura("capture_run_wall_s", Fixo(capturada.segundos, 4));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    try {
+        const std::string modo = argc >= 4 ? argv[3] : "";
+        if ((argc == 4 || argc == 5) && modo == "tempo") {
+            const int vezes = argc == 5 ? std::stoi(argv[4]) : 1;
+            if (vezes < 1)
+                throw std::runtime_error("VEZES must be at least 1");
+            return Tempo(Servidor(argv[1]), argv[2], vezes);
+        }
+        if (argc == 5 && modo == "captura")
+            return Captura(Servidor(argv[1]), argv[2], argv[4]);
+        std::cerr << "uso: quorvel-bench BANCO CODFISICA tempo [VEZES]\n"
+                     "     quorvel-bench BANCO CODFISICA captura ARQUIVO\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "quorvel-bench: " << e.what() << '\n';
+        return 1;
+    }
+}

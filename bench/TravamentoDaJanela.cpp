@@ -1,0 +1,147 @@
+// The longest stall of the UI thread while the real window runs an update, on Qt's offscreen
+// platform: a 1 ms timer in the event loop, and the longest gap between its ticks from the
+// click on "Atualizar" to the end of the run. Also the run's wall time as the window sees it.
+//
+//   quorvel-bench-janela ARQUIVO_INI [VEZES]     (VEZES clicks, each once the last run ended)
+//
+// The settings file is read as sistema_vora.ini would be; the port is QUORVEL_TEST_PORT or 3306.
+
+#include "Mensagens.h"
+#include "Plataforma.h"
+#include "UDM.h"
+#include "UMain.h"
+#include "UTabelasNaoEncontradas.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+class TDMDoIni : public TDM {
+public:
+    TDMDoIni(std::filesystem::path ini, unsigned porta) : ini_(std::move(ini)), porta_(porta) {}
+    void ConectarPeloIni() override { LerIniEConectar(ini_, "ip", porta_); }
+
+private:
+    std::filesystem::path ini_;
+    unsigned porta_;
+};
+
+// Any box means the run did not go as on the store's database; it is answered and kept.
+class CaixasAnotadas : public TCaixasDeMensagem {
+public:
+    Resposta Mostrar(QWidget*, const Caixa& caixa) override
+    {
+        textos << caixa.texto;
+        return caixa.botoes == Botoes::Ok ? Resposta::Ok : Resposta::Nao;
+    }
+    QStringList textos;
+};
+
+std::string Fixo(double valor, int casas)
+{
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%.*f", casas, valor);
+    return texto;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const int vezes = argc == 3 ? std::atoi(argv[2]) : 1;
+    if ((argc != 2 && argc != 3) || vezes < 1) {
+        std::cerr << "uso: quorvel-bench-janela ARQUIVO_INI [VEZES]\n";
+        return 2;
+    }
+    const std::filesystem::path ini = argv[1];
+    const char* porta = std::getenv("QUORVEL_TEST_PORT");
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argumentos = 1;
+    QApplication aplicacao(argumentos, argv);
+
+    TDMDoIni dm(ini, porta != nullptr ? static_cast<unsigned>(std::stoul(porta)) : TDM::kPorta);
+    CaixasAnotadas caixas;
+    TFMain janela(dm, caixas, ini);
+    janela.show();
+    QApplication::processEvents();
+    if (!caixas.textos.isEmpty()) {
+        std::cerr << "quorvel-bench-janela: at start-up: " << caixas.textos.join(" | ").toStdString() << '\n';
+        return 1;
+    }
+
+    QElapsedTimer relogio;
+    qint64 ultimoTique = -1;
+    qint64 maiorIntervalo = 0;
+    qint64 inicioDaCorrida = 0;
+    qint64 duracaoTotal = 0;
+    int feitas = 0;
+    bool emCorrida = false;
+    const auto medir = [&] {
+        const qint64 agora = relogio.nsecsElapsed();
+        if (emCorrida && ultimoTique >= 0)
+            maiorIntervalo = std::max(maiorIntervalo, agora - ultimoTique);
+        ultimoTique = agora;
+    };
+
+    QTimer tique;
+    tique.setTimerType(Qt::PreciseTimer);
+    tique.setInterval(1);
+    QObject::connect(&tique, &QTimer::timeout, medir);
+
+    // The big database has every table; should the not-found window open anyway, it is closed.
+    int modais = 0;
+    QTimer fechaModais;
+    fechaModais.setInterval(10);
+    QObject::connect(&fechaModais, &QTimer::timeout, [&] {
+        if (auto* janelaModal = qobject_cast<TFTabelasNaoEncontradas*>(QApplication::activeModalWidget())) {
+            ++modais;
+            janelaModal->reject();
+        }
+    });
+
+    // Clicked from inside the event loop, so that the click's own work counts as a stall too.
+    const auto clicar = [&] {
+        inicioDaCorrida = relogio.nsecsElapsed();
+        emCorrida = true;
+        janela.BtnAtualizar->click();
+        // A refused run (unknown branch, say) never ends: its box is reported below.
+        if (!janela.EmExecucao())
+            QCoreApplication::quit();
+    };
+    QObject::connect(&janela, &TFMain::AtualizacaoTerminada, &aplicacao, [&] {
+        medir();
+        duracaoTotal += relogio.nsecsElapsed() - inicioDaCorrida;
+        emCorrida = false;
+        if (++feitas < vezes && caixas.textos.isEmpty())
+            QTimer::singleShot(0, &janela, clicar);
+        else
+            QCoreApplication::quit();
+    });
+    QTimer::singleShot(50, &janela, clicar);
+
+    relogio.start();
+    tique.start();
+    fechaModais.start();
+    aplicacao.exec();
+
+    if (!caixas.textos.isEmpty()) {
+        std::cerr << "quorvel-bench-janela: the run showed: " << caixas.textos.join(" | ").toStdString() << '\n';
+        return 1;
+    }
+    std::cout << "ui_max_stall_ms=" << Fixo(static_cast<double>(maiorIntervalo) / 1e6, 2) << '\n';
+    std::cout << "window_run_wall_s=" << Fixo(static_cast<double>(duracaoTotal) / 1e9 / feitas, 4) << '\n';
+    std::cout << "window_not_found_dialogs=" << modais << '\n';
+    std::cout << "window_peak_rss_mb=" << Fixo(static_cast<double>(PicoDeMemoriaResidente()) / (1024.0 * 1024.0), 1)
+              << '\n';
+    return 0;
+}
