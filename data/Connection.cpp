@@ -98,7 +98,7 @@ std::string Column::nomeDoTipo() const
     }
 }
 
-void Connection::open(const ConnectionSettings& settings)
+void Connection::open(const ConnectionSettings& settings, unsigned prazoDeResposta)
 {
     close();
     std::unique_ptr<MYSQL, HandleCloser> novo(mysql_init(nullptr));
@@ -108,10 +108,14 @@ void Connection::open(const ConnectionSettings& settings)
     // TCP always: the client would take a Unix socket for "localhost".
     unsigned protocolo = MYSQL_PROTOCOL_TCP;
     my_bool semReconexao = 0;
-    unsigned prazoConexao = 10;
+    unsigned prazoConexao = prazoDeResposta != 0 ? prazoDeResposta : 10;
     mysql_optionsv(novo.get(), MYSQL_OPT_PROTOCOL, &protocolo);
     mysql_optionsv(novo.get(), MYSQL_OPT_RECONNECT, &semReconexao);
     mysql_optionsv(novo.get(), MYSQL_OPT_CONNECT_TIMEOUT, &prazoConexao);
+    if (prazoDeResposta != 0) {
+        mysql_optionsv(novo.get(), MYSQL_OPT_READ_TIMEOUT, &prazoDeResposta);
+        mysql_optionsv(novo.get(), MYSQL_OPT_WRITE_TIMEOUT, &prazoDeResposta);
+    }
     mysql_optionsv(novo.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
 
     const char* banco = settings.banco.empty() ? nullptr : settings.banco.c_str();
@@ -136,6 +140,12 @@ void Connection::close()
     handle_.reset();
     threadId_ = 0;
     linkLost_ = false;
+}
+
+void Connection::cancel()
+{
+    if (MYSQL* m = handle_.get())
+        mariadb_cancel(m);
 }
 
 bool Connection::isAlive()

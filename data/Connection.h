@@ -43,7 +43,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    void open(const ConnectionSettings& settings);
+    // prazoDeResposta, when not 0, bounds the connect and every read and write, in seconds:
+    // for a short-lived link that must not wait on a server that does not answer.
+    void open(const ConnectionSettings& settings, unsigned prazoDeResposta = 0);
     // The client's or server's error number of the last failed open, 0 after a good one.
     unsigned openErrorCode() const { return openErrorCode_; }
     void close();
@@ -58,6 +60,10 @@ public:
     ResultRows query(const std::string& sql, const std::vector<Value>& parametros);
     // Rows affected.
     std::uint64_t execute(const std::string& sql);
+
+    // From another thread: drops the link, so that the statement in progress fails at once
+    // with a lost connection. For a server that cannot be reached to cancel it.
+    void cancel();
 
     // The server's id of this session; 0 when closed. Safe to read from another thread.
     unsigned long threadId() const { return threadId_.load(); }

@@ -9,9 +9,14 @@
 
 #include <mysqld_error.h>
 
+#include <chrono>
+
 namespace {
 
 constexpr const char* kArquivoIni = "sistema_vora.ini";
+
+// Closing waits this long, in seconds, on a server that does not answer the cancellation.
+constexpr unsigned kPrazoDoCancelamento = 2;
 
 constexpr const char* kSequenciadorCom64 =
     " select s.nome_arquivo, s.sequencia from sequenciador64 as s "
@@ -162,6 +167,17 @@ void TDM::CancelarComandoEmCurso()
     if (sessao == 0 || !settings)
         return;
     Connection outra;
-    outra.open(*settings);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(kPrazoDoCancelamento)
+        - std::chrono::milliseconds(200);
+    try {
+        outra.open(*settings, kPrazoDoCancelamento);
+    } catch (const ErroGeral&) {
+        // No answer in time (a frozen server, the network gone): KILL cannot get there, and the
+        // statement would wait for ever, so the link is dropped. A server that refused at once
+        // is down, and the statement has failed on its own.
+        if (std::chrono::steady_clock::now() >= limite)
+            Conexao.cancel();
+        throw;
+    }
     outra.execute("KILL QUERY " + std::to_string(sessao));
 }

@@ -42,7 +42,8 @@ public:
     bool ConexaoAtiva();
     // Connects again with the settings last given to Conectar, or reads the settings file when none were.
     void Reconectar();
-    // Cancels the statement running on Conexao, from another thread, over a second connection.
+    // Cancels the statement running on Conexao, from another thread, over a second connection;
+    // when the server does not answer that one, drops Conexao's link instead.
     void CancelarComandoEmCurso();
 
     Connection Conexao;

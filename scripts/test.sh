@@ -32,6 +32,15 @@ phase_build() {
   bash "$ROOT/scripts/build.sh" "$BUILD_DIR"
 }
 
+phase_build_asan() {
+  bash "$ROOT/scripts/test-sanitizers.sh" build
+}
+
+phase_fuzz() {
+  say "Fuzzing: libFuzzer, 5 s por alvo"
+  bash "$ROOT/scripts/fuzz.sh"
+}
+
 phase_windows() {
   say "Verificando que o código sem Qt compila para Windows"
   bash "$ROOT/scripts/check-windows.sh"
@@ -40,6 +49,12 @@ phase_windows() {
 phase_ctest() {
   say "Rodando os testes"
   ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$(nproc)"
+}
+
+# Both suites against one server; each test makes its own database.
+phase_ctest_all() {
+  phase_ctest
+  bash "$ROOT/scripts/test-sanitizers.sh" run
 }
 
 stop_server() {
@@ -87,8 +102,10 @@ inside() {
 main() {
   phase_deps
   phase_build
+  phase_build_asan
   phase_windows
-  isolated phase_ctest
+  phase_fuzz
+  isolated phase_ctest_all
 }
 
 if [ "${1:-}" = --inside ]; then

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer: the CMake preset
+# "asan", built in build-asan/.
+#
+#   scripts/test-sanitizers.sh build   configure and build the preset
+#   scripts/test-sanitizers.sh run     run every test of it against the server that the
+#                                      QUORVEL_TEST_* variables name (scripts/test.sh sets them)
+#   scripts/test-sanitizers.sh         both, against a throwaway server of its own on a free port
+#
+# Any sanitizer report fails its test. Leaks are suppressed only inside Qt and fontconfig
+# (tests/lsan.supp), never in the project's code.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=$ROOT/build-asan
+
+say() {
+  echo "==> $*"
+}
+
+die() {
+  echo "test-sanitizers: $*" >&2
+  exit 1
+}
+
+build() {
+  say "Compilando com AddressSanitizer e UndefinedBehaviorSanitizer em $BUILD_DIR"
+  (cd "$ROOT" && cmake --preset asan >/dev/null && cmake --build --preset asan -j"$(nproc)")
+}
+
+run() {
+  if [ -z "${QUORVEL_TEST_HOST:-}" ] || [ -z "${QUORVEL_TEST_PORT:-}" ]; then
+    die "faltam as variáveis QUORVEL_TEST_* do servidor de teste (rode sem argumentos para subir um)"
+  fi
+  [ -f "$BUILD_DIR/CTestTestfile.cmake" ] || die "$BUILD_DIR não foi compilado; rode: $0 build"
+  say "Rodando os testes com os sanitizers"
+  export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  export LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
+  export QT_QPA_PLATFORM=offscreen
+  local skip=()
+  if [ "$QUORVEL_TEST_PORT" != 3306 ]; then
+    # The benchmark reaches the server on the program's own port only.
+    echo "test-sanitizers: bench.smoke fica de fora: precisa do servidor na porta 3306 (está na $QUORVEL_TEST_PORT)" >&2
+    skip=(-E '^bench\.smoke$')
+  fi
+  ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$(nproc)" "${skip[@]}"
+}
+
+# A server of its own, on the first free port from 33100, stopped however this ends.
+# scripts/test.sh instead runs "run" against its own server on 3306.
+run_with_own_server() {
+  local port=33100 server_dir
+  while ! bash "$ROOT/scripts/test-server.sh" check-port "$port" 2>/dev/null; do
+    port=$((port + 1))
+    [ "$port" -lt 33200 ] || die "nenhuma porta livre entre 33100 e 33199"
+  done
+  server_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-asan.XXXXXX")
+  # shellcheck disable=SC2064
+  trap "bash '$ROOT/scripts/test-server.sh' stop '$server_dir' || true; rm -rf '$server_dir'" EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM HUP
+  bash "$ROOT/scripts/test-server.sh" start "$server_dir" "$port" --general-log
+  # shellcheck disable=SC1091
+  . "$server_dir/credentials.env"
+  run
+}
+
+case "${1:-}" in
+  build) build ;;
+  run) run ;;
+  '') build; run_with_own_server ;;
+  *) die "uso: $0 [build|run]" ;;
+esac

@@ -1,0 +1,96 @@
+// Lock waits on the shared test server, which runs with lock_wait_timeout and
+// innodb_lock_wait_timeout of 5 seconds.
+#include "Apoio.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+std::vector<std::string> Sequenciador(BancoDeTeste& banco)
+{
+    std::vector<std::string> saida;
+    for (const auto& l : banco.query("select nome_arquivo, sequencia from sequenciador order by 1").linhas)
+        saida.push_back(l[0].toText() + "=" + l[1].toText());
+    return saida;
+}
+
+} // namespace
+
+TEST(EsperaPorTrava, TheWindowStaysResponsiveWhileTheRunWaitsAndTheRunGoesOnWhenTheLockIsReleased)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasDaExecucao);
+    JanelaPrincipal j(banco);
+    FechaNaoEncontradas modais;
+    Connection trava;
+    trava.open(banco.settings());
+    trava.execute("lock tables dependentes write");
+
+    QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
+    j.janela->BtnAtualizar->click();
+    ASSERT_TRUE(EsperarQue([&] { return SessoesEsperandoTrava(trava, banco.nome()) == 1; }));
+
+    // A timer of the UI thread keeps firing on time while the run waits.
+    QElapsedTimer relogio;
+    relogio.start();
+    std::vector<qint64> disparos;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { disparos.push_back(relogio.elapsed()); });
+    timer.start(20);
+    QTest::qWait(1000);
+    timer.stop();
+    ASSERT_GE(disparos.size(), 30U);
+    qint64 maiorIntervalo = disparos.front();
+    for (std::size_t i = 1; i < disparos.size(); ++i)
+        maiorIntervalo = std::max(maiorIntervalo, disparos[i] - disparos[i - 1]);
+    EXPECT_LT(maiorIntervalo, 200) << "the UI thread was blocked";
+    EXPECT_TRUE(j.janela->EmExecucao());
+    EXPECT_FALSE(j.janela->BtnAtualizar->isEnabled());
+    EXPECT_EQ(j.memo(), kLogAteClientes) << "log lines appear as they are written";
+
+    trava.execute("unlock tables");
+    ASSERT_TRUE(fim.wait(20000));
+    EXPECT_TRUE(j.caixas.mostradas.empty()) << j.caixas.mostradas.front().texto.toStdString();
+    EXPECT_EQ(j.memo().back(), QString("Atualização concluída."));
+    EXPECT_EQ(Sequenciador(banco), (std::vector<std::string> { "clientes=4", "dependentes=7" }));
+}
+
+TEST(EsperaPorTrava, ALockKeptTillTheServersTimeoutEndsTheRunWithItsError)
+{
+    struct Caso {
+        const char* descricao;
+        std::vector<std::string> trava;
+    };
+    const Caso casos[] = {
+        { "table lock on a catalogue table", { "lock tables dependentes write" } },
+        { "row lock on the sequencer entry",
+            { "start transaction", "update sequenciador set sequencia = 'x' where nome_arquivo = 'dependentes'" } },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        BancoDeTeste banco;
+        banco.exec(kTabelasDaExecucao);
+        JanelaPrincipal j(banco);
+        Connection trava;
+        trava.open(banco.settings());
+        for (const auto& sql : c.trava)
+            trava.execute(sql);
+
+        QElapsedTimer relogio;
+        relogio.start();
+        ASSERT_TRUE(Atualizar(*j.janela, 30000));
+        EXPECT_GE(relogio.elapsed(), 4500) << "the run ended before the server's timeout";
+
+        ASSERT_EQ(j.caixas.mostradas.size(), 1U);
+        EXPECT_EQ(j.caixas.mostradas[0].icone, TCaixasDeMensagem::Icone::Parar);
+        EXPECT_EQ(j.caixas.mostradas[0].texto, QString("Lock wait timeout exceeded; try restarting transaction."));
+        EXPECT_EQ(j.memo(), kLogAteClientes);
+        EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
+        trava.close();
+        EXPECT_EQ(Sequenciador(banco), (std::vector<std::string> { "clientes=4", "dependentes=2" }));
+    }
+}

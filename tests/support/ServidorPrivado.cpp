@@ -1,0 +1,199 @@
+#include "ServidorPrivado.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#ifndef QUORVEL_SOURCE_DIR
+#error "QUORVEL_SOURCE_DIR must be defined by the build"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kScript = fs::path(QUORVEL_SOURCE_DIR) / "scripts" / "test-server.sh";
+
+std::string aspas(const std::string& texto)
+{
+    std::string saida = "'";
+    for (char c : texto)
+        saida += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return saida + "'";
+}
+
+std::string lerArquivo(const fs::path& arquivo)
+{
+    std::ifstream entrada(arquivo, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << entrada.rdbuf();
+    return bytes.str();
+}
+
+std::string fimDe(const fs::path& arquivo)
+{
+    const std::string texto = lerArquivo(arquivo);
+    return texto.size() > 3000 ? texto.substr(texto.size() - 3000) : texto;
+}
+
+bool rodar(const std::string& comando)
+{
+    const int estado = std::system(comando.c_str());
+    return estado != -1 && WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
+}
+
+// The kernel hands out a port nobody listens on; the script checks it again before starting.
+unsigned portaLivre()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        throw std::runtime_error("socket() failed");
+    sockaddr_in endereco {};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tamanho = sizeof(endereco);
+    const bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&endereco), sizeof(endereco)) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr*>(&endereco), &tamanho) == 0;
+    ::close(s);
+    if (!ok)
+        throw std::runtime_error("no free port on 127.0.0.1");
+    return ntohs(endereco.sin_port);
+}
+
+// The value of one "export NAME='value'" line of credentials.env.
+std::string credencial(const std::string& conteudo, const std::string& nome)
+{
+    const std::string prefixo = "export " + nome + "=";
+    std::istringstream linhas(conteudo);
+    for (std::string linha; std::getline(linhas, linha);) {
+        if (linha.rfind(prefixo, 0) != 0)
+            continue;
+        std::string valor = linha.substr(prefixo.size());
+        if (valor.size() >= 2 && valor.front() == '\'' && valor.back() == '\'')
+            valor = valor.substr(1, valor.size() - 2);
+        return valor;
+    }
+    throw std::runtime_error(nome + " missing from credentials.env");
+}
+
+} // namespace
+
+ServidorPrivado::ServidorPrivado(const std::vector<std::string>& opcoesExtras)
+{
+    // Short: the server's socket path must stay under 108 bytes.
+    std::string modelo = (fs::temp_directory_path() / "qv-srv-XXXXXX").string();
+    if (::mkdtemp(modelo.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed for " + modelo);
+    dir_ = modelo;
+    // Should the test process die, the server goes with it.
+    rodar("( while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null; do sleep 1; done; bash " + aspas(kScript)
+        + " stop " + aspas(dir_ / "srv") + "; rm -rf " + aspas(dir_) + " ) </dev/null >/dev/null 2>&1 &");
+    try {
+        iniciarPeloScript(opcoesExtras);
+    } catch (...) {
+        std::error_code ignorado;
+        fs::remove_all(dir_, ignorado);
+        throw;
+    }
+}
+
+ServidorPrivado::~ServidorPrivado()
+{
+    Descongelar();
+    Parar();
+    std::error_code ignorado;
+    fs::remove_all(dir_, ignorado);
+}
+
+void ServidorPrivado::iniciarPeloScript(const std::vector<std::string>& opcoesExtras)
+{
+    const fs::path srv = dir_ / "srv";
+    const fs::path log = dir_ / "start.log";
+    std::string opcoes;
+    for (const auto& o : opcoesExtras)
+        opcoes += " " + aspas(o);
+    // Another process may take the port between the look-up and the start.
+    for (int tentativa = 0;; ++tentativa) {
+        porta_ = portaLivre();
+        const std::string comando = "bash " + aspas(kScript) + " start " + aspas(srv) + " " + std::to_string(porta_)
+            + " --general-log" + (opcoes.empty() ? "" : " --" + opcoes) + " </dev/null >" + aspas(log) + " 2>&1";
+        if (rodar(comando))
+            break;
+        if (tentativa == 2)
+            throw std::runtime_error("scripts/test-server.sh could not start a private server:\n" + fimDe(log));
+        rodar("bash " + aspas(kScript) + " stop " + aspas(srv) + " >/dev/null 2>&1");
+        std::error_code ignorado;
+        fs::remove_all(srv, ignorado);
+    }
+
+    const std::string credenciais = lerArquivo(srv / "credentials.env");
+    usuario_ = credencial(credenciais, "QUORVEL_TEST_USER");
+    senha_ = credencial(credenciais, "QUORVEL_TEST_PASSWORD");
+
+    const std::string pid = lerArquivo(srv / "mysqld.pid");
+    const std::string argumentos = lerArquivo("/proc/" + std::to_string(std::stoul(pid)) + "/cmdline");
+    std::istringstream partes(argumentos);
+    for (std::string parte; std::getline(partes, parte, '\0');)
+        linhaDeComando_.push_back(parte);
+    if (linhaDeComando_.empty())
+        throw std::runtime_error("cannot read the private server's command line");
+}
+
+void ServidorPrivado::Parar()
+{
+    rodar("bash " + aspas(kScript) + " stop " + aspas(dir_ / "srv") + " </dev/null >/dev/null 2>&1");
+}
+
+void ServidorPrivado::Iniciar()
+{
+    std::string comando = "setsid";
+    for (const auto& parte : linhaDeComando_)
+        comando += " " + aspas(parte);
+    comando += " </dev/null >>" + aspas(dir_ / "srv" / "error.log") + " 2>&1 &";
+    if (!rodar(comando))
+        throw std::runtime_error("could not start the private server again");
+    esperarResposta();
+}
+
+void ServidorPrivado::Congelar()
+{
+    ::kill(static_cast<pid_t>(std::stol(lerArquivo(dir_ / "srv" / "mysqld.pid"))), SIGSTOP);
+}
+
+void ServidorPrivado::Descongelar()
+{
+    ::kill(static_cast<pid_t>(std::stol(lerArquivo(dir_ / "srv" / "mysqld.pid"))), SIGCONT);
+}
+
+void ServidorPrivado::esperarResposta() const
+{
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        try {
+            Connection c;
+            c.open(settings());
+            return;
+        } catch (const std::exception& e) {
+            if (std::chrono::steady_clock::now() > limite)
+                throw std::runtime_error(std::string("the private server did not come back: ") + e.what() + "\n"
+                    + fimDe(dir_ / "srv" / "error.log"));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+ConnectionSettings ServidorPrivado::settings(const std::string& banco) const
+{
+    return { "127.0.0.1", banco, usuario_, senha_, porta_ };
+}

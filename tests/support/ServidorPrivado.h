@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A MariaDB server of one test's own, started by scripts/test-server.sh on a free port in a
+// directory of its own, so that the test may stop and restart it: the shared test server is
+// never stopped. Stopped and removed at the end, and by a watchdog if the test process dies.
+class ServidorPrivado {
+public:
+    // Extra mariadbd options come after the script's own, so they win.
+    explicit ServidorPrivado(const std::vector<std::string>& opcoesExtras = {});
+    ~ServidorPrivado();
+    ServidorPrivado(const ServidorPrivado&) = delete;
+    ServidorPrivado& operator=(const ServidorPrivado&) = delete;
+
+    // A clean shutdown, as the script does it; the data stays.
+    void Parar();
+    // Up again on the same port with the same data and options, answering before it returns.
+    void Iniciar();
+    // Frozen and thawed (SIGSTOP, SIGCONT): a server that accepts connections and never answers,
+    // as when the network between goes down.
+    void Congelar();
+    void Descongelar();
+
+    unsigned porta() const { return porta_; }
+    // The account with every privilege, on this server.
+    ConnectionSettings settings(const std::string& banco = {}) const;
+
+private:
+    void iniciarPeloScript(const std::vector<std::string>& opcoesExtras);
+    void esperarResposta() const;
+
+    std::filesystem::path dir_;
+    unsigned porta_ = 0;
+    std::string usuario_;
+    std::string senha_;
+    std::vector<std::string> linhaDeComando_; // mariadbd and its options, as the script ran it
+};
