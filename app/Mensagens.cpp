@@ -9,6 +9,8 @@ TCaixasDeMensagem::Resposta TCaixasQt::Mostrar(QWidget* dono, const Caixa& caixa
 {
     QMessageBox box(dono);
     box.setWindowTitle(caixa.titulo);
+    // Server messages and database texts are shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(caixa.texto);
     switch (caixa.icone) {
     case Icone::Nenhum: box.setIcon(QMessageBox::NoIcon); break;

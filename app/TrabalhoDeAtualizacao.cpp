@@ -1,7 +1,8 @@
 #include "TrabalhoDeAtualizacao.h"
 
-TTrabalhoDeAtualizacao::TTrabalhoDeAtualizacao(TDM& dm, std::int32_t filial, OpcaoNlanc nlanc)
-    : atualizacao_(dm, filial, *this)
+TTrabalhoDeAtualizacao::TTrabalhoDeAtualizacao(
+    TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const std::filesystem::path& diarioNlanc)
+    : atualizacao_(dm, filial, *this, diarioNlanc)
     , nlanc_(nlanc)
 {
 }
@@ -34,16 +35,13 @@ void TTrabalhoDeAtualizacao::Executar()
 {
     try {
         const ResultadoDaAtualizacao resultado = atualizacao_.Executar(nlanc_);
-        if (resultado.concluida) {
-            QStringList naoEncontradas;
-            for (const auto& nome : resultado.NaoEncontradas)
-                naoEncontradas << QString::fromStdString(nome);
-            emit Concluiu(naoEncontradas);
-        }
+        QStringList naoEncontradas;
+        for (const auto& nome : resultado.NaoEncontradas)
+            naoEncontradas << QString::fromStdString(nome);
+        emit Terminou(resultado.concluida ? Desfecho::Concluida : Desfecho::Parada, naoEncontradas, {});
     } catch (const std::exception& e) {
-        emit Falhou(QString::fromStdString(e.what()));
+        emit Terminou(Desfecho::Falhou, {}, QString::fromStdString(e.what()));
     }
-    emit Encerrado();
 }
 
 void TTrabalhoDeAtualizacao::Linha(const std::string& texto)
@@ -54,4 +52,9 @@ void TTrabalhoDeAtualizacao::Linha(const std::string& texto)
 void TTrabalhoDeAtualizacao::Progresso(std::size_t n, std::size_t total)
 {
     emit ProgressoMudou(static_cast<int>(n), static_cast<int>(total));
+}
+
+void TTrabalhoDeAtualizacao::Aviso(const std::string& texto)
+{
+    emit AvisoRecebido(QString::fromStdString(texto));
 }

@@ -6,14 +6,18 @@
 #include <QStringList>
 #include <QThread>
 
+#include <filesystem>
 #include <memory>
 
 // One update run on a thread of its own, so that the window stays responsive.
-// Log lines and progress arrive as queued signals, in the order written.
+// Log lines, progress and notices arrive as queued signals, in the order written.
 class TTrabalhoDeAtualizacao : public QObject, private TObservadorDaAtualizacao {
     Q_OBJECT
 public:
-    TTrabalhoDeAtualizacao(TDM& dm, std::int32_t filial, OpcaoNlanc nlanc);
+    enum class Desfecho { Concluida, Falhou, Parada };
+    Q_ENUM(Desfecho)
+
+    TTrabalhoDeAtualizacao(TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const std::filesystem::path& diarioNlanc);
     ~TTrabalhoDeAtualizacao() override;
 
     void Iniciar();
@@ -25,15 +29,14 @@ public:
 signals:
     void LinhaRegistrada(const QString& linha);
     void ProgressoMudou(int n, int total);
-    // A run stopped on request reports neither.
-    void Concluiu(const QStringList& naoEncontradas);
-    void Falhou(const QString& erro);
-    // Last of all, however the run ended.
-    void Encerrado();
+    void AvisoRecebido(const QString& texto);
+    // Last of all: the not-found names when completed, the message when failed.
+    void Terminou(TTrabalhoDeAtualizacao::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro);
 
 private:
     void Linha(const std::string& texto) override;
     void Progresso(std::size_t n, std::size_t total) override;
+    void Aviso(const std::string& texto) override;
     void Executar();
 
     TAtualizacaoSequenciador atualizacao_;

@@ -1,9 +1,10 @@
 #include "UMain.h"
 
+#include "AjusteNlanc.h"
+#include "DiarioNlanc.h"
 #include "FilialDaExecucao.h"
 #include "IniFile.h"
 #include "Janela.h"
-#include "TrabalhoDeAtualizacao.h"
 #include "UTabelasNaoEncontradas.h"
 
 #include <QCheckBox>
@@ -42,6 +43,8 @@ QPushButton* botao(QWidget* dono, const QString& legenda, int esquerda)
 QLabel* rotulo(QWidget* dono, const QString& legenda, int topo)
 {
     auto* l = new QLabel(legenda, dono);
+    // Branch names come from the database: shown as they are, never as markup.
+    l->setTextFormat(Qt::PlainText);
     QFont negrito = l->font();
     negrito.setBold(true);
     l->setFont(negrito);
@@ -120,13 +123,22 @@ void TFMain::FormCreate()
     const IniFile ini(arquivoIni_);
     // Kept for a run that has to connect again after a failed start-up.
     codFisica_ = ini.ReadString("FilialMatriz", "CodFisica", "");
+    espera_ = std::make_unique<TEsperaPeloServidor>(texto(ini.ReadString("ip", "local", "localhost")));
+    std::optional<std::string> aviso;
     try {
-        dm_.ConectarPeloIni();
-        dm_.AbreFilial(codFisica_);
-        dm_.AbreSequenciador(true);
+        espera_->Executar(
+            [&] {
+                dm_.ConectarPeloIni();
+                dm_.AbreFilial(codFisica_);
+                dm_.AbreSequenciador(true);
+                aviso = RecuperarAjusteNaAbertura(dm_, TDiarioNlanc(ArquivoDoDiarioNlanc(arquivoIni_)));
+            },
+            {});
     } catch (const std::exception& e) {
         MostrarMensagem(caixas_, texto(e.what()));
     }
+    if (aviso)
+        MostrarMensagem(caixas_, texto(*aviso));
 }
 
 void TFMain::showEvent(QShowEvent* evento)
@@ -142,14 +154,18 @@ void TFMain::FormShow()
 {
     LblFilial->setText("Filial: " + texto(dm_.QFilialfilial_id.AsString()) + " - " + texto(dm_.QFilialnome.AsString()));
     AtualizarContagem();
+    // One addition for the whole listing: the memo lays out each addition on its own.
+    QStringList linhas;
     try {
         for (dm_.QSeq.first(); !dm_.QSeq.eof(); dm_.QSeq.next()) {
-            ListTables->appendPlainText(texto(dm_.QSeq.field("nome_arquivo").toText()).toUpper() + " - "
-                + texto(dm_.QSeq.field("sequencia").toText()));
+            linhas << texto(dm_.QSeq.field("nome_arquivo").toText()).toUpper() + " - "
+                    + texto(dm_.QSeq.field("sequencia").toText());
         }
     } catch (const std::exception& e) {
         RelatarErro(caixas_, texto(e.what()));
     }
+    if (!linhas.isEmpty())
+        ListTables->appendPlainText(linhas.join('\n'));
     // The listing is read from its first entry.
     ListTables->moveCursor(QTextCursor::Start);
 }
@@ -167,6 +183,15 @@ void TFMain::BtnSairClick()
 
 void TFMain::closeEvent(QCloseEvent* evento)
 {
+    // Waiting on the server before a run: nothing has been written, so the window goes at
+    // once and the program ends when the wait does.
+    if (espera_->EmCurso()) {
+        fecharAoTerminar_ = true;
+        hide();
+        espera_->Abandonar();
+        evento->ignore();
+        return;
+    }
     // A run's thread uses the connection that goes with the program: stop it first,
     // and close once it has ended, with the window still painting meanwhile.
     if (EmExecucao()) {
@@ -180,16 +205,31 @@ void TFMain::closeEvent(QCloseEvent* evento)
 
 void TFMain::BtnAtualizarClick()
 {
-    if (EmExecucao())
+    if (EmExecucao() || espera_->EmCurso())
         return;
+    BtnAtualizar->setEnabled(false);
     std::int32_t filial = 0;
     try {
-        filial = FilialParaExecucao(dm_, codFisica_);
+        espera_->Executar([&] { filial = FilialParaExecucao(dm_, codFisica_); }, [this] { dm_.Conexao.cancel(); });
     } catch (const std::exception& e) {
+        BtnAtualizar->setEnabled(true);
+        if (fecharAoTerminar_) {
+            close();
+            return;
+        }
         RelatarErro(caixas_, texto(e.what()));
         return;
     }
+    if (fecharAoTerminar_) {
+        BtnAtualizar->setEnabled(true);
+        close();
+        return;
+    }
+    IniciarAtualizacao(filial);
+}
 
+void TFMain::IniciarAtualizacao(std::int32_t filial)
+{
     naoEncontradas_ = std::make_unique<TFTabelasNaoEncontradas>();
     ListTables->clear();
 
@@ -202,62 +242,45 @@ void TFMain::BtnAtualizarClick()
         nlanc = resposta == TCaixasDeMensagem::Resposta::Sim ? OpcaoNlanc::Ajustar : OpcaoNlanc::Cancelada;
     }
 
-    trabalho_ = std::make_unique<TTrabalhoDeAtualizacao>(dm_, filial, nlanc);
+    trabalho_ = std::make_unique<TTrabalhoDeAtualizacao>(dm_, filial, nlanc, ArquivoDoDiarioNlanc(arquivoIni_));
     connect(trabalho_.get(), &TTrabalhoDeAtualizacao::LinhaRegistrada, ListTables, &QPlainTextEdit::appendPlainText);
     connect(trabalho_.get(), &TTrabalhoDeAtualizacao::ProgressoMudou, this, [this](int n, int total) {
         Progresso->setRange(0, total);
         Progresso->setValue(n);
     });
-    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::Concluiu, this, &TFMain::RunConcluida);
-    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::Falhou, this, &TFMain::RunFalhou);
-    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::Encerrado, this, &TFMain::RunEncerrada);
+    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::AvisoRecebido, this,
+        [this](const QString& aviso) { MostrarMensagem(caixas_, aviso); });
+    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::Terminou, this, &TFMain::AtualizacaoTerminou);
 
-    BtnAtualizar->setEnabled(false);
     Progresso->setValue(0);
     Progresso->setVisible(true);
     trabalho_->Iniciar();
 }
 
-void TFMain::RunConcluida(const QStringList& naoEncontradas)
+void TFMain::AtualizacaoTerminou(
+    TTrabalhoDeAtualizacao::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro)
 {
-    if (fecharAoTerminar_)
-        return;
     trabalho_->Aguardar();
     Progresso->setVisible(false);
-    AtualizarContagem();
-    if (!naoEncontradas.isEmpty()) {
-        QString lista;
-        for (const QString& nome : naoEncontradas)
-            lista += nome + '\n';
-        naoEncontradas_->MemNaoEncontradas->appendPlainText(lista);
-        naoEncontradas_->exec();
+    // A run stopped for closing has nobody left to tell.
+    if (!fecharAoTerminar_) {
+        if (desfecho == TTrabalhoDeAtualizacao::Desfecho::Concluida) {
+            AtualizarContagem();
+            if (!naoEncontradas.isEmpty()) {
+                QString lista;
+                for (const QString& nome : naoEncontradas)
+                    lista += nome + '\n';
+                naoEncontradas_->MemNaoEncontradas->appendPlainText(lista);
+                naoEncontradas_->exec();
+            }
+        } else if (desfecho == TTrabalhoDeAtualizacao::Desfecho::Falhou) {
+            RelatarErro(caixas_, erro);
+        }
     }
-    EncerrarRun();
-}
-
-void TFMain::RunFalhou(const QString& erro)
-{
-    // A run cancelled for closing fails with the cancellation: nobody is left to tell.
-    if (fecharAoTerminar_)
-        return;
-    trabalho_->Aguardar();
-    Progresso->setVisible(false);
-    RelatarErro(caixas_, erro);
-    EncerrarRun();
-}
-
-void TFMain::RunEncerrada()
-{
-    if (!fecharAoTerminar_)
-        return;
-    EncerrarRun();
-    close();
-}
-
-void TFMain::EncerrarRun()
-{
     trabalho_.reset();
     naoEncontradas_.reset();
     BtnAtualizar->setEnabled(true);
     emit AtualizacaoTerminada();
+    if (fecharAoTerminar_)
+        close();
 }

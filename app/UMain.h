@@ -1,6 +1,8 @@
 #pragma once
 
+#include "EsperaPeloServidor.h"
 #include "Mensagens.h"
+#include "TrabalhoDeAtualizacao.h"
 #include "UDM.h"
 
 #include <QWidget>
@@ -16,7 +18,6 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class TFTabelasNaoEncontradas;
-class TTrabalhoDeAtualizacao;
 
 // The main window: the branch, the sequencer listing, and the update run.
 class TFMain : public QWidget {
@@ -55,15 +56,15 @@ protected:
 private:
     void MontarControles();
     void AtualizarContagem();
-    void RunConcluida(const QStringList& naoEncontradas);
-    void RunFalhou(const QString& erro);
-    void RunEncerrada();
-    void EncerrarRun();
+    void IniciarAtualizacao(std::int32_t filial);
+    void AtualizacaoTerminou(
+        TTrabalhoDeAtualizacao::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro);
 
     TDM& dm_;
     TCaixasDeMensagem& caixas_;
     std::filesystem::path arquivoIni_;
     std::string codFisica_;
+    std::unique_ptr<TEsperaPeloServidor> espera_;
     bool mostrada_ = false;
     bool fecharAoTerminar_ = false;
 

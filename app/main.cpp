@@ -1,5 +1,6 @@
 #include "Mensagens.h"
 #include "Plataforma.h"
+#include "TraducaoDoQt.h"
 #include "UDM.h"
 #include "UMain.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     // The program takes no command-line arguments, Qt's own included.
     int argumentos = argc > 0 ? 1 : 0;
     QApplication aplicacao(argumentos, argv);
+    InstalarTraducaoDoQt(aplicacao);
     QApplication::setApplicationName(kTituloAplicacao);
 
     TDM DM;

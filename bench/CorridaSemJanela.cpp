@@ -14,6 +14,7 @@
 #include "UDM.h"
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -51,6 +52,7 @@ class Observador : public TObservadorDaAtualizacao {
 public:
     void Linha(const std::string&) override { ++linhas; }
     void Progresso(std::size_t, std::size_t) override {}
+    void Aviso(const std::string& texto) override { std::cerr << texto << '\n'; }
     std::size_t linhas = 0;
 };
 
@@ -65,7 +67,8 @@ Corrida Executar(TDM& dm, const std::string& codFisica)
     const auto inicio = std::chrono::steady_clock::now();
     const std::int32_t filial = FilialParaExecucao(dm, codFisica);
     Observador observador;
-    TAtualizacaoSequenciador atualizacao(dm, filial, observador);
+    // No NLanc adjustment here, so its journal is never written.
+    TAtualizacaoSequenciador atualizacao(dm, filial, observador, std::filesystem::temp_directory_path() / "quorvel-bench-nlanc");
     const ResultadoDaAtualizacao resultado = atualizacao.Executar(OpcaoNlanc::NaoAjustar);
     const auto fim = std::chrono::steady_clock::now();
     if (!resultado.concluida)

@@ -1,12 +1,19 @@
 #include "Connection.h"
 
 #include "Erros.h"
+#include "Plataforma.h"
 
 #include <errmsg.h>
 #include <mysqld_error.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -21,6 +28,21 @@ struct StatementClose {
 using StatementPtr = std::unique_ptr<MYSQL_STMT, StatementClose>;
 
 constexpr unsigned kCharsetBinario = 63;
+
+constexpr unsigned kPrazoDeConexao = 10;
+constexpr unsigned kPrazoDoPing = 5;
+
+// Every session of the program: a lock held by a till ends the waiting statement with the
+// server's "Lock wait timeout exceeded" within a minute (never later than the server's own
+// setting), and a value the column cannot hold is an error, not a clamped or cut-short write.
+constexpr const char* kAjustesDaSessao
+    = "SET SESSION lock_wait_timeout = LEAST(@@global.lock_wait_timeout, 60),"
+      " innodb_lock_wait_timeout = LEAST(@@global.innodb_lock_wait_timeout, 60),"
+      " sql_mode = CONCAT_WS(',', NULLIF(@@session.sql_mode, ''), 'STRICT_ALL_TABLES')";
+
+// A silent link (a pulled cable, a VPN gone) is dropped after about 45 seconds; a live
+// server answers the probes, so a long statement or lock wait is never cut.
+constexpr KeepaliveTcp kKeepalive { 20, 5, 5, 45 };
 
 bool isLinkLost(unsigned codigo)
 {
@@ -104,39 +126,55 @@ void Connection::open(const ConnectionSettings& settings, unsigned prazoDeRespos
     std::unique_ptr<MYSQL, HandleCloser> novo(mysql_init(nullptr));
     if (!novo)
         throw ErroGeral("Out of memory");
+    MYSQL* m = novo.get();
+    const auto opcao = [m](mysql_option qual, const void* valor, const char* nome) {
+        if (mysql_optionsv(m, qual, valor) != 0)
+            throw ErroGeral(std::string("The client library refused the option ") + nome);
+    };
 
     // TCP always: the client would take a Unix socket for "localhost".
     unsigned protocolo = MYSQL_PROTOCOL_TCP;
     my_bool semReconexao = 0;
-    unsigned prazoConexao = prazoDeResposta != 0 ? prazoDeResposta : 10;
-    mysql_optionsv(novo.get(), MYSQL_OPT_PROTOCOL, &protocolo);
-    mysql_optionsv(novo.get(), MYSQL_OPT_RECONNECT, &semReconexao);
-    mysql_optionsv(novo.get(), MYSQL_OPT_CONNECT_TIMEOUT, &prazoConexao);
+    unsigned prazoConexao = prazoDeResposta != 0 ? prazoDeResposta : kPrazoDeConexao;
+    opcao(MYSQL_OPT_PROTOCOL, &protocolo, "MYSQL_OPT_PROTOCOL");
+    opcao(MYSQL_OPT_RECONNECT, &semReconexao, "MYSQL_OPT_RECONNECT");
+    opcao(MYSQL_OPT_CONNECT_TIMEOUT, &prazoConexao, "MYSQL_OPT_CONNECT_TIMEOUT");
     if (prazoDeResposta != 0) {
-        mysql_optionsv(novo.get(), MYSQL_OPT_READ_TIMEOUT, &prazoDeResposta);
-        mysql_optionsv(novo.get(), MYSQL_OPT_WRITE_TIMEOUT, &prazoDeResposta);
+        opcao(MYSQL_OPT_READ_TIMEOUT, &prazoDeResposta, "MYSQL_OPT_READ_TIMEOUT");
+        opcao(MYSQL_OPT_WRITE_TIMEOUT, &prazoDeResposta, "MYSQL_OPT_WRITE_TIMEOUT");
     }
-    mysql_optionsv(novo.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    opcao(MYSQL_SET_CHARSET_NAME, "utf8mb4", "MYSQL_SET_CHARSET_NAME");
+    opcao(MYSQL_INIT_COMMAND, kAjustesDaSessao, "MYSQL_INIT_COMMAND");
+    // Authentication plugins (ed25519, caching_sha2_password) ship beside the program.
+    const std::string plugins = (DiretorioDoPrograma() / "plugin").string();
+    if (std::error_code e; std::filesystem::is_directory(plugins, e))
+        opcao(MYSQL_PLUGIN_DIR, plugins.c_str(), "MYSQL_PLUGIN_DIR");
 
     const char* banco = settings.banco.empty() ? nullptr : settings.banco.c_str();
-    if (!mysql_real_connect(novo.get(), settings.servidor.c_str(), settings.usuario.c_str(), settings.senha.c_str(),
-            banco, settings.porta, nullptr, 0)) {
-        openErrorCode_ = mysql_errno(novo.get());
-        throw ErroGeral(mysql_error(novo.get()));
+    if (!mysql_real_connect(m, settings.servidor.c_str(), settings.usuario.c_str(), settings.senha.c_str(), banco,
+            settings.porta, nullptr, 0)) {
+        throw ErroDoServidor(mysql_errno(m), mysql_error(m));
     }
-    openErrorCode_ = 0;
 
     // utf8mb4 came with MySQL 5.5.3; older servers get utf8.
-    if (mysql_get_server_version(novo.get()) < 50503 && mysql_set_character_set(novo.get(), "utf8") != 0)
-        throw ErroGeral(mysql_error(novo.get()));
+    if (mysql_get_server_version(m) < 50503 && mysql_set_character_set(m, "utf8") != 0)
+        throw ErroDoServidor(mysql_errno(m), mysql_error(m));
 
-    threadId_ = mysql_thread_id(novo.get());
+    try {
+        LigarKeepalive(static_cast<std::uintptr_t>(mysql_get_socket(m)), kKeepalive);
+    } catch (const std::system_error& e) {
+        throw ErroGeral(std::string("Cannot watch the link to the server: ") + e.what());
+    }
+
+    threadId_ = mysql_thread_id(m);
+    std::lock_guard trava(handleMutex_);
     handle_ = std::move(novo);
     linkLost_ = false;
 }
 
 void Connection::close()
 {
+    std::lock_guard trava(handleMutex_);
     handle_.reset();
     threadId_ = 0;
     linkLost_ = false;
@@ -144,6 +182,7 @@ void Connection::close()
 
 void Connection::cancel()
 {
+    std::lock_guard trava(handleMutex_);
     if (MYSQL* m = handle_.get())
         mariadb_cancel(m);
 }
@@ -152,10 +191,25 @@ bool Connection::isAlive()
 {
     if (!handle_ || linkLost_)
         return false;
-    if (mysql_ping(handle_.get()) == 0)
-        return true;
-    linkLost_ = true;
-    return false;
+    // A server that froze while the program was idle never answers: the link is dropped then.
+    std::mutex mutex;
+    std::condition_variable respondeu;
+    bool fim = false;
+    std::thread vigia([&] {
+        std::unique_lock trava(mutex);
+        if (!respondeu.wait_for(trava, std::chrono::seconds(kPrazoDoPing), [&] { return fim; }))
+            mariadb_cancel(handle_.get());
+    });
+    const bool vivo = mysql_ping(handle_.get()) == 0;
+    {
+        std::lock_guard trava(mutex);
+        fim = true;
+    }
+    respondeu.notify_one();
+    vigia.join();
+    if (!vivo)
+        linkLost_ = true;
+    return vivo;
 }
 
 MYSQL* Connection::requireOpen() const
@@ -174,7 +228,7 @@ void Connection::fail()
     std::string mensagem = mysql_error(m);
     if (codigo == ER_PARSE_ERROR || codigo == ER_BAD_FIELD_ERROR)
         mensagem += ansiQuotesNotice();
-    throw ErroGeral(mensagem);
+    throw ErroDoServidor(codigo, mensagem);
 }
 
 // Texts are written in double quotes, which ANSI_QUOTES reads as names: say so rather than
@@ -265,9 +319,10 @@ ResultRows Connection::query(const std::string& sql, const std::vector<Value>& p
     if (!stmt)
         fail();
     auto stmtFail = [&]() {
-        if (isLinkLost(mysql_stmt_errno(stmt.get())))
+        const unsigned codigo = mysql_stmt_errno(stmt.get());
+        if (isLinkLost(codigo))
             linkLost_ = true;
-        throw ErroGeral(mysql_stmt_error(stmt.get()));
+        throw ErroDoServidor(codigo, mysql_stmt_error(stmt.get()));
     };
 
     if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0)

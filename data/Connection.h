@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct ResultRows {
 };
 
 // One MariaDB connection over TCP, utf8mb4, never reconnecting by itself.
-// Every failure raises ErroGeral with the client's or server's message.
+// Every failure raises ErroDoServidor with the client's or server's number and message.
 class Connection {
 public:
     Connection() = default;
@@ -46,12 +47,11 @@ public:
     // prazoDeResposta, when not 0, bounds the connect and every read and write, in seconds:
     // for a short-lived link that must not wait on a server that does not answer.
     void open(const ConnectionSettings& settings, unsigned prazoDeResposta = 0);
-    // The client's or server's error number of the last failed open, 0 after a good one.
-    unsigned openErrorCode() const { return openErrorCode_; }
     void close();
     bool isOpen() const { return handle_ != nullptr; }
 
-    // True when the connection is open, has not reported a lost link, and answers a ping.
+    // True when the connection is open, has not reported a lost link, and answers a ping
+    // within a few seconds.
     bool isAlive();
 
     // A statement that may return rows; without a result set it gives no columns.
@@ -81,7 +81,8 @@ private:
     Column describe(const MYSQL_FIELD& campo) const;
 
     std::unique_ptr<MYSQL, HandleCloser> handle_;
+    // cancel() may come from another thread while open() or close() replaces the handle.
+    std::mutex handleMutex_;
     std::atomic<unsigned long> threadId_{0};
     bool linkLost_ = false;
-    unsigned openErrorCode_ = 0;
 };

@@ -9,6 +9,16 @@ public:
     explicit ErroGeral(const std::string& mensagem) : std::runtime_error(mensagem) {}
 };
 
+// An error that the client library or the server reported, with its number.
+class ErroDoServidor : public ErroGeral {
+public:
+    ErroDoServidor(unsigned codigo, const std::string& mensagem) : ErroGeral(mensagem), codigo_(codigo) {}
+    unsigned codigo() const { return codigo_; }
+
+private:
+    unsigned codigo_;
+};
+
 // A text that does not read as a whole number: "'<text>' is not a valid integer value".
 class ErroConversao : public std::runtime_error {
 public:

@@ -57,9 +57,9 @@ void TDM::LerIniEConectar(const std::filesystem::path& ArquivoIni, const std::st
     const std::string senha = DecifraSenha(Utf8ParaCp1252(senhaCifrada).value_or(senhaCifrada), ChaveSenha());
     try {
         Conectar(servidor, banco, usuario, senha, Porta);
-    } catch (const ErroGeral&) {
+    } catch (const ErroDoServidor& e) {
         const std::string senhaUtf8 = Cp1252ParaUtf8(senha);
-        if (Conexao.openErrorCode() != ER_ACCESS_DENIED_ERROR || senhaUtf8 == senha)
+        if (e.codigo() != ER_ACCESS_DENIED_ERROR || senhaUtf8 == senha)
             throw;
         Conectar(servidor, banco, usuario, senhaUtf8, Porta);
     }
@@ -143,7 +143,7 @@ bool TDM::ConexaoAtiva()
     return Conexao.isAlive();
 }
 
-std::optional<ConnectionSettings> TDM::ultimaConexao() const
+std::optional<ConnectionSettings> TDM::ConexaoEmUso() const
 {
     std::lock_guard trava(mutexConexao_);
     return ultimaConexao_;
@@ -154,7 +154,7 @@ void TDM::Reconectar()
     QFilial.close();
     QSeq.close();
     Conexao.close();
-    if (const auto settings = ultimaConexao())
+    if (const auto settings = ConexaoEmUso())
         Conexao.open(*settings);
     else
         ConectarPeloIni();
@@ -163,7 +163,7 @@ void TDM::Reconectar()
 void TDM::CancelarComandoEmCurso()
 {
     const unsigned long sessao = Conexao.threadId();
-    const auto settings = ultimaConexao();
+    const auto settings = ConexaoEmUso();
     if (sessao == 0 || !settings)
         return;
     Connection outra;

@@ -46,6 +46,9 @@ public:
     // when the server does not answer that one, drops Conexao's link instead.
     void CancelarComandoEmCurso();
 
+    // The settings of the connection in use or last tried; nothing before the first.
+    std::optional<ConnectionSettings> ConexaoEmUso() const;
+
     Connection Conexao;
     Command oCommand;
     DataSet oQuery;
@@ -55,8 +58,6 @@ public:
     DataSet QSeq;
 
 private:
-    std::optional<ConnectionSettings> ultimaConexao() const;
-
     mutable std::mutex mutexConexao_;
     std::optional<ConnectionSettings> ultimaConexao_;
 };

@@ -1,5 +1,6 @@
 #include "Plataforma.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <system_error>
 
@@ -9,6 +10,9 @@
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <mstcpip.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -19,6 +23,8 @@
 #include <psapi.h>
 
 namespace {
+
+UINT paginaDoConsole = 0;
 
 [[noreturn]] void FalhaWindows(const char* onde)
 {
@@ -86,6 +92,15 @@ bool EntradaEhTerminal()
     return _isatty(_fileno(stdin)) != 0;
 }
 
+void PrepararConsole()
+{
+    // Without a console (output to a pipe or a file) there is nothing to set.
+    paginaDoConsole = GetConsoleOutputCP();
+    if (paginaDoConsole == 0 || paginaDoConsole == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8))
+        return;
+    std::atexit([] { SetConsoleOutputCP(paginaDoConsole); });
+}
+
 std::uint64_t PicoDeMemoriaResidente()
 {
     PROCESS_MEMORY_COUNTERS contadores {};
@@ -95,10 +110,54 @@ std::uint64_t PicoDeMemoriaResidente()
     return contadores.PeakWorkingSetSize;
 }
 
+void GravarNoDisco(const std::filesystem::path& arquivo, const std::string& conteudo)
+{
+    const std::filesystem::path temporario = arquivo.wstring() + L".novo";
+    const HANDLE h = CreateFileW(temporario.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        FalhaWindows("CreateFileW");
+    DWORD escritos = 0;
+    const bool ok = WriteFile(h, conteudo.data(), static_cast<DWORD>(conteudo.size()), &escritos, nullptr)
+        && escritos == conteudo.size() && FlushFileBuffers(h);
+    const DWORD erro = GetLastError();
+    CloseHandle(h);
+    if (!ok) {
+        SetLastError(erro);
+        FalhaWindows("WriteFile");
+    }
+    if (!MoveFileExW(temporario.c_str(), arquivo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        FalhaWindows("MoveFileExW");
+}
+
+// Not in every SDK's headers; the value is Windows' own.
+#ifndef TCP_MAXRT
+#define TCP_MAXRT 5
+#endif
+
+void LigarKeepalive(std::uintptr_t socket, const KeepaliveTcp& k)
+{
+    const SOCKET s = static_cast<SOCKET>(socket);
+    // Windows sends 10 probes; only the idle time and the interval can be chosen.
+    tcp_keepalive valores {};
+    valores.onoff = 1;
+    valores.keepalivetime = k.ociosoSegundos * 1000;
+    valores.keepaliveinterval = k.intervaloSegundos * 1000;
+    DWORD devolvidos = 0;
+    if (WSAIoctl(s, SIO_KEEPALIVE_VALS, &valores, sizeof(valores), nullptr, 0, &devolvidos, nullptr, nullptr) != 0)
+        throw std::system_error(WSAGetLastError(), std::system_category(), "SIO_KEEPALIVE_VALS");
+    const DWORD maximo = k.semRespostaSegundos;
+    if (setsockopt(s, IPPROTO_TCP, TCP_MAXRT, reinterpret_cast<const char*>(&maximo), sizeof(maximo)) != 0)
+        throw std::system_error(WSAGetLastError(), std::system_category(), "TCP_MAXRT");
+}
+
 #else
 
 #include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -146,6 +205,11 @@ bool EntradaEhTerminal()
     return isatty(STDIN_FILENO) != 0;
 }
 
+void PrepararConsole()
+{
+    // The terminals this side serves speak UTF-8 already.
+}
+
 std::uint64_t PicoDeMemoriaResidente()
 {
     rusage uso {};
@@ -153,6 +217,65 @@ std::uint64_t PicoDeMemoriaResidente()
         FalhaPosix("getrusage");
     // Linux gives kilobytes.
     return static_cast<std::uint64_t>(uso.ru_maxrss) * 1024;
+}
+
+namespace {
+
+void SincronizarDescritor(int fd, const char* onde)
+{
+    const bool ok = ::fsync(fd) == 0;
+    const int erro = errno;
+    ::close(fd);
+    if (!ok) {
+        errno = erro;
+        FalhaPosix(onde);
+    }
+}
+
+} // namespace
+
+void GravarNoDisco(const std::filesystem::path& arquivo, const std::string& conteudo)
+{
+    const std::filesystem::path temporario = arquivo.string() + ".novo";
+    const int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        FalhaPosix("open");
+    for (std::size_t feito = 0; feito < conteudo.size();) {
+        const ssize_t n = ::write(fd, conteudo.data() + feito, conteudo.size() - feito);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int erro = errno;
+            ::close(fd);
+            errno = erro;
+            FalhaPosix("write");
+        }
+        feito += static_cast<std::size_t>(n);
+    }
+    SincronizarDescritor(fd, "fsync");
+    if (::rename(temporario.c_str(), arquivo.c_str()) != 0)
+        FalhaPosix("rename");
+    // The new name is on disk only once its directory is.
+    const std::filesystem::path pasta = arquivo.has_parent_path() ? arquivo.parent_path() : ".";
+    const int dir = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        FalhaPosix("open");
+    SincronizarDescritor(dir, "fsync");
+}
+
+void LigarKeepalive(std::uintptr_t socket, const KeepaliveTcp& k)
+{
+    const int s = static_cast<int>(socket);
+    const auto ligar = [s](int nivel, int opcao, int valor, const char* nome) {
+        if (setsockopt(s, nivel, opcao, &valor, sizeof(valor)) != 0)
+            FalhaPosix(nome);
+    };
+    ligar(SOL_SOCKET, SO_KEEPALIVE, 1, "SO_KEEPALIVE");
+    ligar(IPPROTO_TCP, TCP_KEEPIDLE, static_cast<int>(k.ociosoSegundos), "TCP_KEEPIDLE");
+    ligar(IPPROTO_TCP, TCP_KEEPINTVL, static_cast<int>(k.intervaloSegundos), "TCP_KEEPINTVL");
+    ligar(IPPROTO_TCP, TCP_KEEPCNT, static_cast<int>(k.sondas), "TCP_KEEPCNT");
+    // Keepalive waits for acknowledged silence; a request sent into a dead link is bounded here.
+    ligar(IPPROTO_TCP, TCP_USER_TIMEOUT, static_cast<int>(k.semRespostaSegundos * 1000), "TCP_USER_TIMEOUT");
 }
 
 #endif

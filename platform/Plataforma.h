@@ -17,5 +17,26 @@ bool EntradaEhTerminal();
 // Empty on end of input.
 std::optional<std::string> LerLinhaSemEco(const std::string& prompt);
 
+// Lets a console show the UTF-8 text the program writes: a Windows console reads the bytes in
+// its own code page otherwise. The console's code page comes back at exit.
+void PrepararConsole();
+
 // The most memory this process has held resident so far, in bytes.
 std::uint64_t PicoDeMemoriaResidente();
+
+// Replaces the file's contents and returns once they are on disk, so that a power cut leaves
+// either the old file or the whole new one. Raises std::system_error.
+void GravarNoDisco(const std::filesystem::path& arquivo, const std::string& conteudo);
+
+// How long a TCP link may stay silent before it counts as dead. A live server answers the
+// probes however long a statement runs or waits; a pulled cable does not.
+struct KeepaliveTcp {
+    unsigned ociosoSegundos;     // silence before the first probe
+    unsigned intervaloSegundos;  // between probes
+    unsigned sondas;             // unanswered probes that end the link (fixed at 10 on Windows)
+    unsigned semRespostaSegundos; // data sent and never acknowledged ends the link after this
+};
+
+// Switches keepalive on for a connected TCP socket (an int on POSIX, a SOCKET on Windows).
+// Raises std::system_error when the system refuses.
+void LigarKeepalive(std::uintptr_t socket, const KeepaliveTcp& k);

@@ -1,6 +1,7 @@
 #include "AjusteNlanc.h"
 
 #include "Erros.h"
+#include "TravaDaAtualizacao.h"
 
 namespace {
 
@@ -15,54 +16,138 @@ std::string comCrase(const std::string& nome)
     return saida + "`";
 }
 
+// nlanc is locked against writes from the till between the check and the new counter.
+class TabelaNlancTravada {
+public:
+    explicit TabelaNlancTravada(Connection& conexao) : conexao_(conexao) { conexao_.execute("lock tables nlanc write"); }
+    ~TabelaNlancTravada()
+    {
+        try {
+            conexao_.execute("unlock tables");
+        } catch (const std::exception&) {
+            // A lost session has dropped its locks on the server already.
+        }
+    }
+    TabelaNlancTravada(const TabelaNlancTravada&) = delete;
+    TabelaNlancTravada& operator=(const TabelaNlancTravada&) = delete;
+
+private:
+    Connection& conexao_;
+};
+
+ConteudoNlanc conteudoDe(const ResultRows& r)
+{
+    ConteudoNlanc c;
+    for (const Column& coluna : r.colunas)
+        c.colunas.push_back(coluna.nome);
+    c.linhas = r.linhas;
+    return c;
+}
+
+bool iguais(const ConteudoNlanc& a, const ConteudoNlanc& b)
+{
+    return a.colunas == b.colunas && a.Descricao() == b.Descricao();
+}
+
+// Puts rows back through bound values, whatever the table's columns are called.
+void Inserir(Connection& conexao, const ConteudoNlanc& conteudo)
+{
+    std::string nomes;
+    std::string marcadores;
+    for (const auto& c : conteudo.colunas) {
+        nomes += (nomes.empty() ? "" : ", ") + comCrase(c);
+        marcadores += marcadores.empty() ? "?" : ", ?";
+    }
+    const std::string insercao = "insert into nlanc (" + nomes + ") values (" + marcadores + ")";
+    for (const auto& valores : conteudo.linhas)
+        conexao.query(insercao, valores);
+}
+
 } // namespace
 
-TAjusteNlanc::TAjusteNlanc(TDM& dm, std::int32_t filial)
+TAjusteNlanc::TAjusteNlanc(TDM& dm, std::int32_t filial, const TDiarioNlanc& diario, TParada& parada)
     : dm_(dm)
     , filial_(filial)
+    , diario_(diario)
+    , parada_(parada)
 {
 }
 
-void TAjusteNlanc::Executar()
+ConteudoNlanc TAjusteNlanc::Ler(const std::string& sql)
 {
+    ConteudoNlanc c = conteudoDe(dm_.Conexao.query(sql));
+    if (const auto conexao = dm_.ConexaoEmUso()) {
+        c.servidor = conexao->servidor;
+        c.banco = conexao->banco;
+    }
+    return c;
+}
+
+bool TAjusteNlanc::Executar()
+{
+    // Read before the maximum, to tell whether a till moved the counter while it was taken.
+    const ConteudoNlanc antes = Ler("select * from nlanc lock in share mode");
     const std::string S = "select max(numlanc) from movment where filial_id = (" + std::to_string(filial_) + ")";
     const std::int64_t M = dm_.RetornaValor(S, Value(std::int32_t { 0 }), true).toInt64();
-    // Kept so that a failed replace does not leave the counter table empty.
-    auto antigas = dm_.AbreConsulta("select * from nlanc", true, false);
+    TabelaNlancTravada travada(dm_.Conexao);
+    if (!parada_.EntrarNoInseparavel())
+        return false;
+
+    // Nothing has changed so far; from the TRUNCATE on, the old rows are on disk.
+    const ConteudoNlanc antigas = Ler("select * from nlanc");
+    if (!iguais(antes, antigas)) {
+        throw ErroGeral("A tabela nlanc mudou enquanto o maior numlanc era lido (de " + antes.Descricao() + " para "
+            + antigas.Descricao() + "): parece haver um caixa em uso. A Nlanc não foi ajustada; feche os caixas e "
+            "tente de novo");
+    }
+    diario_.Gravar(antigas);
     dm_.ExecutaSQL("truncate table nlanc", true);
     try {
         dm_.ExecutaSQL("replace into nlanc(nlanc_id) values(" + std::to_string(M) + ")", true);
     } catch (const ErroGeral& e) {
-        Restaurar(*antigas, e.what());
+        try {
+            Inserir(dm_.Conexao, antigas);
+        } catch (const std::exception& falha) {
+            throw ErroGeral(std::string(e.what()) + "\nA tabela nlanc ficou vazia e não pôde ser restaurada ("
+                + falha.what() + ").\nLinhas anteriores de nlanc: " + antigas.Descricao()
+                + ".\nElas estão guardadas em " + diario_.Arquivo().string()
+                + " e serão restauradas quando o Quorvel for aberto de novo");
+        }
+        diario_.Remover();
+        throw;
     }
+    diario_.Remover();
+    return true;
 }
 
-void TAjusteNlanc::Restaurar(DataSet& antigas, const std::string& erro)
+std::optional<std::string> RecuperarAjusteInterrompido(TDM& dm, const TDiarioNlanc& diario)
 {
-    const auto& colunas = antigas.columns();
-    std::string nomes;
-    std::string marcadores;
-    for (const Column& c : colunas) {
-        nomes += (nomes.empty() ? "" : ", ") + comCrase(c.nome);
-        marcadores += marcadores.empty() ? "?" : ", ?";
+    const auto conteudo = diario.Ler();
+    if (!conteudo)
+        return std::nullopt;
+    const auto conexao = dm.ConexaoEmUso();
+    const std::string inicio = "Um ajuste da Nlanc foi interrompido antes de terminar (o programa ou o servidor parou). ";
+    if (!conexao || conexao->servidor != conteudo->servidor || conexao->banco != conteudo->banco) {
+        return inicio + "O registro dele, em " + diario.Arquivo().string() + ", é do banco " + conteudo->banco
+            + " em " + conteudo->servidor + ": abra o Quorvel configurado para esse banco para restaurá-lo";
     }
-    const std::string insercao = "insert into nlanc (" + nomes + ") values (" + marcadores + ")";
+    const ConteudoNlanc atual = conteudoDe(dm.Conexao.query("select * from nlanc"));
+    if (!atual.linhas.empty()) {
+        const auto guardado = diario.GuardarAParte();
+        return inicio + "A tabela nlanc já tem " + atual.Descricao() + " e não foi alterada. As linhas de antes do "
+            "ajuste (" + conteudo->Descricao() + ") foram guardadas em " + guardado.string();
+    }
+    Inserir(dm.Conexao, *conteudo);
+    diario.Remover();
+    return inicio + "A tabela nlanc estava vazia e foi restaurada com " + conteudo->Descricao();
+}
 
-    std::vector<std::vector<Value>> linhas;
-    std::string anterior;
-    for (antigas.first(); !antigas.eof(); antigas.next()) {
-        std::vector<Value> valores;
-        for (const Column& c : colunas)
-            valores.push_back(antigas.field(c.nome));
-        anterior += (anterior.empty() ? "" : ", ") + antigas.field("nlanc_id").toText();
-        linhas.push_back(std::move(valores));
-    }
-    try {
-        for (const auto& valores : linhas)
-            dm_.Conexao.query(insercao, valores);
-    } catch (const std::exception& falha) {
-        throw ErroGeral(erro + "\nA tabela nlanc ficou vazia e não pôde ser restaurada (" + falha.what()
-            + ").\nValor anterior de nlanc_id: " + anterior);
-    }
-    throw ErroGeral(erro);
+std::optional<std::string> RecuperarAjusteNaAbertura(TDM& dm, const TDiarioNlanc& diario)
+{
+    if (!diario.Ler())
+        return std::nullopt;
+    TTravaDaAtualizacao trava(dm);
+    if (!trava.Tentar())
+        return std::nullopt;
+    return RecuperarAjusteInterrompido(dm, diario);
 }

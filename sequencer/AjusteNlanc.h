@@ -1,21 +1,37 @@
 #pragma once
 
+#include "DiarioNlanc.h"
+#include "Parada.h"
 #include "UDM.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 // Sets the movement entry-number counter (nlanc) to the branch's greatest entry number.
 class TAjusteNlanc {
 public:
-    TAjusteNlanc(TDM& dm, std::int32_t filial);
+    TAjusteNlanc(TDM& dm, std::int32_t filial, const TDiarioNlanc& diario, TParada& parada);
 
-    // Raises on the first failing statement. When the new counter cannot be written after
-    // the table was emptied, the old rows are put back before the server's error goes up.
-    void Executar();
+    // False when stopped before anything changed. Raises on the first failing statement; when
+    // the new counter cannot be written after the table was emptied, the old rows are put back
+    // before the server's error goes up. A till that moved nlanc meanwhile ends it unchanged.
+    bool Executar();
 
 private:
-    [[noreturn]] void Restaurar(DataSet& antigas, const std::string& erro);
+    ConteudoNlanc Ler(const std::string& sql);
 
     TDM& dm_;
     std::int32_t filial_;
+    const TDiarioNlanc& diario_;
+    TParada& parada_;
 };
+
+// Acts on a journal that an interrupted adjustment left behind: puts the old rows back when
+// nlanc is empty, and otherwise keeps the journal aside. What happened, for the technician;
+// nothing when there was no journal. Call it holding the update lock.
+std::optional<std::string> RecuperarAjusteInterrompido(TDM& dm, const TDiarioNlanc& diario);
+
+// At start-up: the same, unless another run holds the update lock (its end, or the next run,
+// decides then).
+std::optional<std::string> RecuperarAjusteNaAbertura(TDM& dm, const TDiarioNlanc& diario);

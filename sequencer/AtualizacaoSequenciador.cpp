@@ -2,7 +2,12 @@
 
 #include "AjusteNlanc.h"
 #include "Catalogo.h"
+#include "Erros.h"
+#include "TravaDaAtualizacao.h"
 
+#include <mysqld_error.h>
+
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -24,47 +29,80 @@ std::string valores(const std::string& Tabela, const std::string& Valor)
     return "values(\"" + Tabela + "\",\"" + Valor + "\")";
 }
 
+// The three places a counter can go, each with its own REPLACE text.
+struct Destinos {
+    static TAtualizacaoSequenciador::Entrada Sequenciador(const std::string& nome)
+    {
+        return { "sequenciador", nome, "replace into sequenciador(nome_arquivo,sequencia) " };
+    }
+    static TAtualizacaoSequenciador::Entrada Sequenciador64(const std::string& nome)
+    {
+        return { "sequenciador64", nome, "replace into sequenciador64 (nome_arquivo, sequencia) " };
+    }
+    static TAtualizacaoSequenciador::Entrada Paf64(const std::string& Tabela)
+    {
+        const std::string nome = iguaisSemCaixa(Tabela, "paf_req25_r06") ? "paf_req25_r06ex" : Tabela;
+        return { "sequenciador64", nome, "replace into sequenciador64(nome_arquivo,sequencia) " };
+    }
+};
+
+std::string chave(const TAtualizacaoSequenciador::Entrada& e)
+{
+    return e.tabela + "/" + e.nome;
+}
+
+// The check of an entry and its new value, as one unit: a till's increment waits for it.
+class TransacaoDaEntrada {
+public:
+    explicit TransacaoDaEntrada(Connection& conexao) : conexao_(conexao) { conexao_.execute("start transaction"); }
+    ~TransacaoDaEntrada()
+    {
+        if (confirmada_)
+            return;
+        try {
+            conexao_.execute("rollback");
+        } catch (const std::exception&) {
+            // A lost session's transaction is rolled back by the server.
+        }
+    }
+    TransacaoDaEntrada(const TransacaoDaEntrada&) = delete;
+    TransacaoDaEntrada& operator=(const TransacaoDaEntrada&) = delete;
+
+    void Confirmar()
+    {
+        conexao_.execute("commit");
+        confirmada_ = true;
+    }
+
+private:
+    Connection& conexao_;
+    bool confirmada_ = false;
+};
+
 } // namespace
 
-TAtualizacaoSequenciador::TAtualizacaoSequenciador(TDM& dm, std::int32_t filial, TObservadorDaAtualizacao& observador)
+TAtualizacaoSequenciador::TAtualizacaoSequenciador(TDM& dm, std::int32_t filial, TObservadorDaAtualizacao& observador,
+    const std::filesystem::path& diarioNlanc)
     : dm_(dm)
     , filial_(filial)
     , observador_(observador)
     , ultimaChave_(dm, filial)
+    , diario_(diarioNlanc)
+    , parada_(dm)
 {
-}
-
-void TAtualizacaoSequenciador::Parar()
-{
-    parar_ = true;
-    std::lock_guard trava(mutexCancelamento_);
-    if (!cancelavel_)
-        return;
-    try {
-        dm_.CancelarComandoEmCurso();
-    } catch (const std::exception&) {
-        // The statement then ends on its own; the run stops at the next table.
-    }
 }
 
 ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
 {
     ResultadoDaAtualizacao resultado;
-    if (parar_)
+    parada_.PermitirCancelamento();
+    if (parada_.Pedida())
         return resultado;
-    AjustarNlanc(nlanc);
-    {
-        std::lock_guard trava(mutexCancelamento_);
-        cancelavel_ = true;
-    }
-    struct FimCancelavel {
-        TAtualizacaoSequenciador& run;
-        ~FimCancelavel()
-        {
-            std::lock_guard trava(run.mutexCancelamento_);
-            run.cancelavel_ = false;
-        }
-    } fim { *this };
+    TTravaDaAtualizacao trava(dm_);
+    trava.Adquirir();
+    RecuperarNlanc();
+    if (!AjustarNlanc(nlanc))
+        return resultado;
 
     Registrar("Iniciando atualização de registros...");
     Registrar("");
@@ -72,7 +110,7 @@ ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
     std::size_t n = 0;
     const auto percorrer = [&](const auto& lista, bool em64) {
         for (std::string_view nome : lista) {
-            if (parar_)
+            if (parada_.Pedida())
                 return false;
             observador_.Progresso(++n, kTotalDeTabelas);
             AtualizarTabela(std::string(nome), em64, resultado);
@@ -88,21 +126,34 @@ ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
     return resultado;
 }
 
-void TAtualizacaoSequenciador::AjustarNlanc(OpcaoNlanc nlanc)
+void TAtualizacaoSequenciador::RecuperarNlanc()
+{
+    if (!diario_.Ler())
+        return;
+    parada_.EntrarNoInseparavel();
+    if (const auto aviso = RecuperarAjusteInterrompido(dm_, diario_))
+        observador_.Aviso(*aviso);
+    parada_.PermitirCancelamento();
+}
+
+bool TAtualizacaoSequenciador::AjustarNlanc(OpcaoNlanc nlanc)
 {
     switch (nlanc) {
     case OpcaoNlanc::NaoAjustar:
-        return;
+        return true;
     case OpcaoNlanc::Cancelada:
         Registrar("Alteração de Nlanc cancelada.");
         Registrar("");
-        return;
+        return true;
     case OpcaoNlanc::Ajustar:
-        TAjusteNlanc(dm_, filial_).Executar();
+        if (!TAjusteNlanc(dm_, filial_, diario_, parada_).Executar())
+            return false;
+        parada_.PermitirCancelamento();
         Registrar("Alteração de Nlanc concluída.");
         Registrar("");
-        return;
+        return true;
     }
+    return true;
 }
 
 void TAtualizacaoSequenciador::AtualizarTabela(const std::string& N, bool em64, ResultadoDaAtualizacao& resultado)
@@ -111,26 +162,64 @@ void TAtualizacaoSequenciador::AtualizarTabela(const std::string& N, bool em64, 
         resultado.NaoEncontradas.push_back(N);
         return;
     }
-    const std::string V = std::to_string(ultimaChave_.UltimoCodigo(N));
-    if (em64)
-        dm_.ExecutaSQL("replace into sequenciador64 (nome_arquivo, sequencia) " + valores(N, V), true);
-    else if (TabelaPaf(N))
-        GravaSequenciaPaf(N, V);
-    else
-        dm_.ExecutaSQL("replace into sequenciador(nome_arquivo,sequencia) " + valores(N, V), true);
-
-    Registrar("Tabela atualizada: " + maiusculas(N));
-    Registrar("Valor atualizado: " + V);
-    Registrar("");
+    // Where the value may go is read before the table; for a PAF table only its write decides.
+    const std::vector<Entrada> candidatas = em64 ? std::vector { Destinos::Sequenciador64(N) }
+        : TabelaPaf(N)                           ? std::vector { Destinos::Sequenciador(N), Destinos::Paf64(N) }
+                                                 : std::vector { Destinos::Sequenciador(N) };
+    for (int tentativa = 0; tentativa < kTentativas; ++tentativa) {
+        const Leitura antes = LerEntradas(candidatas);
+        const std::string V = std::to_string(ultimaChave_.UltimoCodigo(N));
+        const bool gravado = TabelaPaf(N) && !em64 ? GravaSequenciaPaf(N, V, antes) : GravarSeNaoMudou(candidatas[0], V, antes);
+        if (gravado) {
+            Registrar("Tabela atualizada: " + maiusculas(N));
+            Registrar("Valor atualizado: " + V);
+            Registrar("");
+            return;
+        }
+    }
+    throw ErroGeral("O contador da tabela " + N + " mudou enquanto ela era lida, em " + std::to_string(kTentativas)
+        + " tentativas: parece haver um caixa em uso. Os contadores desta tabela em diante não foram gravados; "
+          "feche os caixas e rode a atualização de novo");
 }
 
-void TAtualizacaoSequenciador::GravaSequenciaPaf(const std::string& Tabela, const std::string& Valor)
+bool TAtualizacaoSequenciador::GravaSequenciaPaf(const std::string& Tabela, const std::string& Valor, const Leitura& antes)
 {
-    if (UsaSequenciador64()) {
-        const std::string nome = iguaisSemCaixa(Tabela, "paf_req25_r06") ? "paf_req25_r06ex" : Tabela;
-        dm_.ExecutaSQL("replace into sequenciador64(nome_arquivo,sequencia) " + valores(nome, Valor), true);
-    } else {
-        dm_.ExecutaSQL("replace into sequenciador(nome_arquivo,sequencia) " + valores(Tabela, Valor), true);
+    return GravarSeNaoMudou(UsaSequenciador64() ? Destinos::Paf64(Tabela) : Destinos::Sequenciador(Tabela), Valor, antes);
+}
+
+bool TAtualizacaoSequenciador::GravarSeNaoMudou(const Entrada& entrada, const std::string& Valor, const Leitura& antes)
+{
+    TransacaoDaEntrada transacao(dm_.Conexao);
+    const auto lida = std::find_if(antes.begin(), antes.end(), [&](const auto& par) { return par.first == chave(entrada); });
+    if (lida == antes.end() || LerEntrada(entrada, "for update") != lida->second)
+        return false;
+    dm_.ExecutaSQL(entrada.replace + valores(entrada.nome, Valor), true);
+    transacao.Confirmar();
+    return true;
+}
+
+TAtualizacaoSequenciador::Leitura TAtualizacaoSequenciador::LerEntradas(const std::vector<Entrada>& entradas)
+{
+    Leitura leitura;
+    for (const Entrada& e : entradas)
+        leitura.emplace_back(chave(e), LerEntrada(e, "lock in share mode"));
+    return leitura;
+}
+
+std::optional<std::string> TAtualizacaoSequenciador::LerEntrada(const Entrada& entrada, const char* modo)
+{
+    try {
+        const ResultRows r = dm_.Conexao.query("select sequencia from " + entrada.tabela + " where nome_arquivo = \""
+            + entrada.nome + "\" " + modo);
+        if (r.linhas.empty())
+            return std::nullopt;
+        const Value& v = r.linhas[0].at(0);
+        return v.isNull() ? std::string("\\N") : v.toText();
+    } catch (const ErroDoServidor& e) {
+        // A missing sequencer table fails at its REPLACE, with the server's own message.
+        if (e.codigo() == ER_NO_SUCH_TABLE)
+            return std::nullopt;
+        throw;
     }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "DiarioNlanc.h"
+#include "Parada.h"
 #include "UDM.h"
 #include "UltimaChave.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ public:
     virtual void Linha(const std::string& texto) = 0;
     // Before table n (1-based) of total.
     virtual void Progresso(std::size_t n, std::size_t total) = 0;
+    // Something the technician must read apart from the log: an interrupted NLanc adjustment
+    // found and acted on.
+    virtual void Aviso(const std::string& texto) = 0;
 };
 
 enum class OpcaoNlanc {
@@ -32,33 +37,51 @@ struct ResultadoDaAtualizacao {
 };
 
 // The update run: rewrites the sequencer entry of every catalogue table found.
-// The first error ends it (no transaction: entries already replaced stay replaced).
+// The first error ends it (each entry is written on its own: those already replaced stay).
+// A counter is written only if its entry still holds what it held when the table's reading
+// began; one that keeps moving (a till selling) ends the run with a message that says so.
 class TAtualizacaoSequenciador {
 public:
-    TAtualizacaoSequenciador(TDM& dm, std::int32_t filial, TObservadorDaAtualizacao& observador);
+    TAtualizacaoSequenciador(TDM& dm, std::int32_t filial, TObservadorDaAtualizacao& observador,
+        const std::filesystem::path& diarioNlanc);
 
     ResultadoDaAtualizacao Executar(OpcaoNlanc nlanc);
 
     // From any thread: stops between tables and cancels the statement in progress,
-    // except inside the NLanc adjustment, which always runs to its end.
-    void Parar();
+    // except where the NLanc adjustment has begun to change nlanc.
+    void Parar() { parada_.Pedir(); }
 
-    void GravaSequenciaPaf(const std::string& Tabela, const std::string& Valor);
+    // Where a counter is kept, and the statement that writes it.
+    struct Entrada {
+        std::string tabela;
+        std::string nome;
+        std::string replace;
+    };
+    // What the entries held when a table's reading began; nothing for an entry not there.
+    using Leitura = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+    // Writes a PAF table's value where UsaSequenciador64 says; false when its entry moved.
+    bool GravaSequenciaPaf(const std::string& Tabela, const std::string& Valor, const Leitura& antes);
     bool UsaSequenciador64();
     bool ExisteSequenciador64();
     bool Sequenciador64SemPaf();
 
+    // Readings of a table before the run gives up on it.
+    static constexpr int kTentativas = 3;
+
 private:
-    void AjustarNlanc(OpcaoNlanc nlanc);
+    bool AjustarNlanc(OpcaoNlanc nlanc);
+    void RecuperarNlanc();
     void AtualizarTabela(const std::string& Tabela, bool em64, ResultadoDaAtualizacao& resultado);
+    bool GravarSeNaoMudou(const Entrada& entrada, const std::string& Valor, const Leitura& antes);
+    Leitura LerEntradas(const std::vector<Entrada>& entradas);
+    std::optional<std::string> LerEntrada(const Entrada& entrada, const char* modo);
     void Registrar(const std::string& linha) { observador_.Linha(linha); }
 
     TDM& dm_;
     std::int32_t filial_;
     TObservadorDaAtualizacao& observador_;
     TUltimaChave ultimaChave_;
-
-    std::atomic<bool> parar_ { false };
-    std::mutex mutexCancelamento_;
-    bool cancelavel_ = false;
+    TDiarioNlanc diario_;
+    TParada parada_;
 };

@@ -83,7 +83,8 @@ std::int64_t TUltimaChave::UltimoCodigo(const std::string& Tabela)
     const std::string& K = chave.campo;
     const bool chaveTexto = tipoTexto(chave.tipo);
 
-    // On text keys max() is text order (99001 above 100001): the longest key comes first instead.
+    // On text keys max() is text order (99001 above 100001, 0005001 above 100001): the greatest
+    // whole number comes first instead, and keys that are not whole numbers take no part.
     std::string sql = chaveTexto ? "select SUBSTRING(" + K + ", 1, LENGTH(" + K + ")-3) "
                                  : "select SUBSTRING(max(" + K + "), 1, LENGTH(max(" + K + "))-3) ";
     sql += kQuebra;
@@ -96,7 +97,9 @@ std::int64_t TUltimaChave::UltimoCodigo(const std::string& Tabela)
     }
     if (chaveTexto) {
         sql += kQuebra;
-        sql += "order by LENGTH(" + K + ") desc, " + K + " desc limit 1";
+        sql += "and " + K + " regexp \"^[-+]?[0-9]+$\"";
+        sql += kQuebra;
+        sql += "order by cast(" + K + " as decimal(65)) desc limit 1";
     }
     return dm_.RetornaValor(sql, Value(std::int32_t { 0 }), true).toInt64();
 }

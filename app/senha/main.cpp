@@ -58,6 +58,7 @@ std::string ParaAnsi(const std::string& senha)
 
 int main(int argc, char* argv[])
 {
+    PrepararConsole();
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         std::cout << uso;
         return 0;

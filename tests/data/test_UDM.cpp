@@ -19,7 +19,7 @@ protected:
         });
     }
 
-    std::vector<std::string> enviados() { return banco.comandos(dm.Conexao.threadId()); }
+    std::vector<std::string> enviados() { return SemControle(banco.comandos(dm.Conexao.threadId())); }
 
     BancoDeTeste banco;
     TDM dm;

@@ -102,8 +102,10 @@ TEST(FalhasDoServidor, RestartedBetweenRunsTheNextRunConnectsAgainWithTheStartUp
     const ResultRows log = admin.query(
         "select command_type, argument from mysql.general_log where thread_id = " + std::to_string(sessao));
     std::vector<std::string> comandos;
-    for (const auto& linha : log.linhas)
-        comandos.push_back(linha[0].toText() + ": " + linha[1].toText());
+    for (const auto& linha : log.linhas) {
+        if (!EhDeControle(linha[1].toText()))
+            comandos.push_back(linha[0].toText() + ": " + linha[1].toText());
+    }
     ASSERT_GE(comandos.size(), 6U);
     EXPECT_EQ(comandos[0].rfind("Connect: " + s.usuario + "@", 0), 0U) << comandos[0];
     EXPECT_EQ(comandos[1], "Prepare: select filial_id,\r\nnome \r\nfrom filial\r\nwhere filial_id = ?");

@@ -23,6 +23,16 @@ public:
         std::lock_guard trava(mutex_);
         ultimoProgresso_ = { n, total };
     }
+    void Aviso(const std::string& texto) override
+    {
+        std::lock_guard trava(mutex_);
+        avisos_.push_back(texto);
+    }
+    std::vector<std::string> avisos() const
+    {
+        std::lock_guard trava(mutex_);
+        return avisos_;
+    }
     void limpar()
     {
         std::lock_guard trava(mutex_);
@@ -42,6 +52,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> linhas_;
+    std::vector<std::string> avisos_;
     std::pair<std::size_t, std::size_t> ultimoProgresso_ {};
 };
 
@@ -50,8 +61,12 @@ class BancoConectado : public ::testing::Test {
 protected:
     void SetUp() override { banco.conectar(dm); }
 
-    std::vector<std::string> enviados() { return banco.comandos(dm.Conexao.threadId()); }
+    // The statements of the data module's session, without those that only set the session up,
+    // lock or bound transactions.
+    std::vector<std::string> enviados() { return SemControle(banco.comandos(dm.Conexao.threadId())); }
 
     BancoDeTeste banco;
     TDM dm;
+    DiretorioTemporario pasta;
+    std::filesystem::path diario = pasta.caminho() / "quorvel-nlanc.pendente";
 };

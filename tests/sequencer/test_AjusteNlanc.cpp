@@ -18,7 +18,7 @@ protected:
 
     std::string executar(OpcaoNlanc opcao, std::int32_t filial = 1)
     {
-        TAtualizacaoSequenciador run(dm, filial, registro);
+        TAtualizacaoSequenciador run(dm, filial, registro, diario);
         return MensagemDe([&] { run.Executar(opcao); });
     }
 

@@ -21,7 +21,7 @@ class Atualizacao : public BancoConectado {
 protected:
     ResultadoDaAtualizacao executar(std::int32_t filial = 1, OpcaoNlanc nlanc = OpcaoNlanc::NaoAjustar)
     {
-        TAtualizacaoSequenciador run(dm, filial, registro);
+        TAtualizacaoSequenciador run(dm, filial, registro, diario);
         return run.Executar(nlanc);
     }
 
@@ -97,7 +97,7 @@ TEST_F(Atualizacao, SendsTheStatementsWritesTheCountersAndLogsEachTable)
         { "lote",
             { "show fields from lote", "show fields from lote",
                 "select SUBSTRING(lote_id, 1, LENGTH(lote_id)-3) \r\nfrom lote\r\nwhere lote_id like \"%001\"\r\n"
-                "order by LENGTH(lote_id) desc, lote_id desc limit 1",
+                "and lote_id regexp \"^[-+]?[0-9]+$\"\r\norder by cast(lote_id as decimal(65)) desc limit 1",
                 "replace into sequenciador(nome_arquivo,sequencia) values(\"lote\",\"100\")" } },
         { "redf",
             { "show fields from redf", "show fields from redf", select("redf", "redf_id"),
@@ -158,11 +158,14 @@ TEST_F(Atualizacao, PafValuesGoWhereSequenciador64Says)
         TDM local;
         proprio.conectar(local);
         RegistroDeTeste log;
-        TAtualizacaoSequenciador run(local, 1, log);
-        run.GravaSequenciaPaf("paf_req25_r06", "4");
+        TAtualizacaoSequenciador run(local, 1, log, diario);
+        // Neither entry existed when the table's reading began.
+        const TAtualizacaoSequenciador::Leitura antes
+            = { { "sequenciador/paf_req25_r06", std::nullopt }, { "sequenciador64/paf_req25_r06ex", std::nullopt } };
+        EXPECT_TRUE(run.GravaSequenciaPaf("paf_req25_r06", "4", antes));
 
-        EXPECT_EQ(proprio.comandos(local.Conexao.threadId()).size(), c.consultasPaf.size() + 1);
-        auto enviadosAqui = proprio.comandos(local.Conexao.threadId());
+        auto enviadosAqui = SemControle(proprio.comandos(local.Conexao.threadId()));
+        ASSERT_EQ(enviadosAqui.size(), c.consultasPaf.size() + 1);
         enviadosAqui.pop_back();
         EXPECT_EQ(enviadosAqui, c.consultasPaf);
         EXPECT_EQ(proprio.valor(std::string("select sequencia from ") + c.destino + " where nome_arquivo = '" + c.nome + "'"), "4");
@@ -201,7 +204,7 @@ TEST_F(Atualizacao, TheFirstErrorEndsTheRunAndKeepsWhatWasWritten)
         TDM local;
         proprio.conectar(local);
         RegistroDeTeste log;
-        TAtualizacaoSequenciador run(local, 1, log);
+        TAtualizacaoSequenciador run(local, 1, log, diario);
 
         EXPECT_EQ(MensagemDe([&] { run.Executar(OpcaoNlanc::NaoAjustar); }), proprio.comNome(c.mensagem));
 
@@ -218,7 +221,7 @@ TEST_F(Atualizacao, StoppingCancelsTheStatementInProgressWithoutHalfApplyingIt)
     banco.exec(kSequenciadores);
     banco.exec({ "create table clientes (clientes_id bigint primary key)", "insert into clientes values (5001)",
         "lock tables clientes write" });
-    TAtualizacaoSequenciador run(dm, 1, registro);
+    TAtualizacaoSequenciador run(dm, 1, registro, diario);
     std::string erro;
     std::thread trabalho([&] { erro = MensagemDe([&] { run.Executar(OpcaoNlanc::NaoAjustar); }); });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -145,3 +145,25 @@ std::filesystem::path DiretorioTemporario::escrever(const std::string& nome, con
     std::ofstream(arquivo, std::ios::binary) << conteudo;
     return arquivo;
 }
+
+bool EhDeControle(const std::string& comando)
+{
+    const auto comeca = [&](std::string_view p) { return comando.rfind(p, 0) == 0; };
+    const auto termina = [&](std::string_view p) {
+        return comando.size() >= p.size() && comando.compare(comando.size() - p.size(), p.size(), p) == 0;
+    };
+    return comeca("SET SESSION lock_wait_timeout") || comando == "start transaction" || comando == "commit"
+        || comando == "rollback" || comando == "lock tables nlanc write" || comando == "unlock tables"
+        || termina(" lock in share mode") || termina(" for update") || comeca("select get_lock(")
+        || comeca("select release_lock(");
+}
+
+std::vector<std::string> SemControle(const std::vector<std::string>& comandos)
+{
+    std::vector<std::string> saida;
+    for (const auto& c : comandos) {
+        if (!EhDeControle(c))
+            saida.push_back(c);
+    }
+    return saida;
+}

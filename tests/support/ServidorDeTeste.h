@@ -37,6 +37,12 @@ private:
     Connection admin_;
 };
 
+// The statements without those that a run adds around the statements it exists to send:
+// the session's settings, transaction control, locking reads and the update lock.
+std::vector<std::string> SemControle(const std::vector<std::string>& comandos);
+// True for one such statement.
+bool EhDeControle(const std::string& comando);
+
 // The message of what f raises, or "(nothing raised)".
 template <typename F>
 std::string MensagemDe(F&& f)

@@ -90,6 +90,14 @@ std::string credencial(const std::string& conteudo, const std::string& nome)
 } // namespace
 
 ServidorPrivado::ServidorPrivado(const std::vector<std::string>& opcoesExtras)
+    : ServidorPrivado({}, "127.0.0.1", opcoesExtras)
+{
+}
+
+ServidorPrivado::ServidorPrivado(
+    const std::string& redeNs, const std::string& endereco, const std::vector<std::string>& opcoesExtras)
+    : redeNs_(redeNs)
+    , endereco_(endereco)
 {
     // Short: the server's socket path must stay under 108 bytes.
     std::string modelo = (fs::temp_directory_path() / "qv-srv-XXXXXX").string();
@@ -121,12 +129,15 @@ void ServidorPrivado::iniciarPeloScript(const std::vector<std::string>& opcoesEx
     const fs::path srv = dir_ / "srv";
     const fs::path log = dir_ / "start.log";
     std::string opcoes;
+    // The script's server listens on 127.0.0.1 only, which is not reachable from outside a namespace.
+    if (!redeNs_.empty())
+        opcoes += " --bind-address=0.0.0.0";
     for (const auto& o : opcoesExtras)
         opcoes += " " + aspas(o);
     // Another process may take the port between the look-up and the start.
     for (int tentativa = 0;; ++tentativa) {
-        porta_ = portaLivre();
-        const std::string comando = "bash " + aspas(kScript) + " start " + aspas(srv) + " " + std::to_string(porta_)
+        porta_ = redeNs_.empty() ? portaLivre() : 3306;
+        const std::string comando = naRede("bash " + aspas(kScript)) + " start " + aspas(srv) + " " + std::to_string(porta_)
             + " --general-log" + (opcoes.empty() ? "" : " --" + opcoes) + " </dev/null >" + aspas(log) + " 2>&1";
         if (rodar(comando))
             break;
@@ -157,7 +168,7 @@ void ServidorPrivado::Parar()
 
 void ServidorPrivado::Iniciar()
 {
-    std::string comando = "setsid";
+    std::string comando = naRede("setsid");
     for (const auto& parte : linhaDeComando_)
         comando += " " + aspas(parte);
     comando += " </dev/null >>" + aspas(dir_ / "srv" / "error.log") + " 2>&1 &";
@@ -195,5 +206,10 @@ void ServidorPrivado::esperarResposta() const
 
 ConnectionSettings ServidorPrivado::settings(const std::string& banco) const
 {
-    return { "127.0.0.1", banco, usuario_, senha_, porta_ };
+    return { endereco_, banco, usuario_, senha_, porta_ };
+}
+
+std::string ServidorPrivado::naRede(const std::string& comando) const
+{
+    return redeNs_.empty() ? comando : "ip netns exec " + aspas(redeNs_) + " " + comando;
 }

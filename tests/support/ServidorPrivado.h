@@ -13,6 +13,10 @@ class ServidorPrivado {
 public:
     // Extra mariadbd options come after the script's own, so they win.
     explicit ServidorPrivado(const std::vector<std::string>& opcoesExtras = {});
+    // Inside an existing named network namespace, on port 3306 of every address there,
+    // reached from here at endereco.
+    ServidorPrivado(const std::string& redeNs, const std::string& endereco,
+        const std::vector<std::string>& opcoesExtras = {});
     ~ServidorPrivado();
     ServidorPrivado(const ServidorPrivado&) = delete;
     ServidorPrivado& operator=(const ServidorPrivado&) = delete;
@@ -34,6 +38,11 @@ private:
     void iniciarPeloScript(const std::vector<std::string>& opcoesExtras);
     void esperarResposta() const;
 
+    // The shell command run in the server's network.
+    std::string naRede(const std::string& comando) const;
+
+    std::string redeNs_; // empty: this process's network
+    std::string endereco_ = "127.0.0.1";
     std::filesystem::path dir_;
     unsigned porta_ = 0;
     std::string usuario_;

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds quorvel.exe and quorvel-senha.exe for 64-bit Windows here, with the mingw-w64 cross
+# compiler and the toolchain of scripts/windows-sdk.sh (built first when missing), warnings as
+# errors. Both programs land in the build folder's root.
+#
+#   bash scripts/build-windows.sh [BUILD_DIR [EXTRA_CMAKE_ARGS...]]     (default build-mingw/)
+#
+# The password key is set as on Linux: -DQUORVEL_CHAVE_SENHA=XYZ among the extra arguments.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${1:-$ROOT/build-mingw}
+[ $# -eq 0 ] || shift
+
+say() {
+  echo "==> $*" >&2
+}
+
+die() {
+  echo "build-windows: $*" >&2
+  exit 1
+}
+
+sdk=$(bash "$ROOT/scripts/windows-sdk.sh") || die "o kit do Windows não foi montado"
+[ -d "$sdk/qt" ] && [ -d "$sdk/mariadb" ] || die "o kit do Windows em $sdk está incompleto"
+
+# A build made against another kit names folders that are gone.
+mark=$build_dir/.kit-do-windows
+if [ -f "$build_dir/CMakeCache.txt" ] && [ "$(cat "$mark" 2>/dev/null)" != "$sdk" ]; then
+  say "O kit do Windows mudou; recomeçando $build_dir do zero"
+  rm -rf "$build_dir"
+fi
+mkdir -p "$build_dir"
+
+say "Compilando para Windows em $build_dir"
+cmake -S "$ROOT" -B "$build_dir" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$sdk/qt;$sdk/mariadb" \
+  -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DQUORVEL_BUILD_TESTS=OFF \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+  "$@" >&2
+echo "$sdk" >"$mark"
+cmake --build "$build_dir" -j"$(nproc)" >&2
+
+for exe in quorvel.exe quorvel-senha.exe; do
+  [ -f "$build_dir/$exe" ] || die "$exe não foi gerado em $build_dir"
+done
+say "Programas do Windows: $build_dir/quorvel.exe, $build_dir/quorvel-senha.exe"

@@ -1,0 +1,28 @@
+#include "Parada.h"
+
+void TParada::Pedir()
+{
+    pedida_ = true;
+    // Held while cancelling, so that an inseparable stretch cannot begin under a cancellation.
+    std::lock_guard trava(mutex_);
+    if (!cancelavel_)
+        return;
+    try {
+        dm_.CancelarComandoEmCurso();
+    } catch (const std::exception&) {
+        // The statement then ends on its own; the run stops at its next check.
+    }
+}
+
+void TParada::PermitirCancelamento()
+{
+    std::lock_guard trava(mutex_);
+    cancelavel_ = true;
+}
+
+bool TParada::EntrarNoInseparavel()
+{
+    std::lock_guard trava(mutex_);
+    cancelavel_ = false;
+    return !pedida_;
+}

@@ -1,0 +1,44 @@
+#include "TravaDaAtualizacao.h"
+
+#include "Erros.h"
+
+const char* const kOutraAtualizacaoEmAndamento
+    = "Outra atualização dos sequenciadores está em andamento neste banco (em outro computador ou em outra janela "
+      "do Quorvel). Aguarde o fim dela e tente de novo";
+
+namespace {
+
+// md5 keeps the name within the server's 64 characters for any database name.
+constexpr const char* kNome = "concat(\"quorvel.\", md5(database()))";
+
+} // namespace
+
+bool TTravaDaAtualizacao::Tentar()
+{
+    if (minha_)
+        return true;
+    const ResultRows r = dm_.Conexao.query(std::string("select get_lock(") + kNome + ", 0)");
+    const Value obtida = r.linhas.empty() || r.linhas[0].empty() ? Value::null() : r.linhas[0][0];
+    if (obtida.isNull())
+        throw ErroGeral("O servidor não deu a trava da atualização");
+    minha_ = obtida.toInt64() == 1;
+    return minha_;
+}
+
+void TTravaDaAtualizacao::Adquirir()
+{
+    if (!Tentar())
+        throw ErroGeral(kOutraAtualizacaoEmAndamento);
+}
+
+void TTravaDaAtualizacao::Liberar() noexcept
+{
+    if (!minha_)
+        return;
+    minha_ = false;
+    try {
+        dm_.Conexao.query(std::string("select release_lock(") + kNome + ")");
+    } catch (const std::exception&) {
+        // A lost session has released it on the server already.
+    }
+}
