@@ -37,6 +37,7 @@ public:
     {
         std::lock_guard trava(mutex_);
         linhas_.clear();
+        avisos_.clear();
     }
     std::vector<std::string> linhas() const
     {

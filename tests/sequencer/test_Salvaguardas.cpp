@@ -1,0 +1,230 @@
+// What a run adds around the statements it exists to send: the update lock, the check of each
+// counter before it is written, the NLanc journal and the strict session.
+#include "AjusteNlanc.h"
+#include "Catalogo.h"
+#include "Erros.h"
+#include "Fixture.h"
+#include "ServidorPrivado.h"
+#include "TravaDaAtualizacao.h"
+
+#include <filesystem>
+
+namespace {
+
+const std::vector<std::string> kBase = {
+    "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
+    "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
+    "insert into sequenciador values ('clientes', '1')",
+    "create table clientes (clientes_id bigint primary key)",
+    "insert into clientes values (4001), (9002)",
+    "create table nlanc (nlanc_id bigint not null primary key)",
+    "insert into nlanc values (555)",
+    "create table movment (numlanc bigint, filial_id int)",
+    "insert into movment values (700, 1), (650, 1), (900, 2)",
+};
+
+const char* const kNomeDaTrava = "concat(\"quorvel.\", md5(database()))";
+
+class Salvaguardas : public BancoConectado {
+protected:
+    void SetUp() override
+    {
+        BancoConectado::SetUp();
+        banco.exec(kBase);
+        dm.AbreSequenciador(true);
+    }
+
+    std::string executar(OpcaoNlanc nlanc = OpcaoNlanc::NaoAjustar)
+    {
+        TAtualizacaoSequenciador run(dm, 1, registro, diario);
+        return MensagemDe([&] { run.Executar(nlanc); });
+    }
+
+    // A journal as an adjustment interrupted after its TRUNCATE leaves it.
+    void deixarDiario(const std::vector<std::vector<Value>>& linhas, const std::string& bancoDoDiario = {})
+    {
+        ConteudoNlanc c;
+        c.servidor = banco.settings().servidor;
+        c.banco = bancoDoDiario.empty() ? banco.nome() : bancoDoDiario;
+        c.colunas = { "nlanc_id" };
+        c.linhas = linhas;
+        TDiarioNlanc(diario).Gravar(c);
+    }
+
+    RegistroDeTeste registro;
+};
+
+} // namespace
+
+TEST_F(Salvaguardas, EachCounterIsCheckedAndWrittenInATransactionOfItsOwnUnderTheUpdateLock)
+{
+    EXPECT_EQ(executar(), "(nothing raised)");
+    const auto todos = banco.comandos(dm.Conexao.threadId());
+    const auto inicio = std::find(todos.begin(), todos.end(), "show tables like \"clientes\"");
+    ASSERT_NE(inicio, todos.end());
+    const std::string trava = std::string("select get_lock(") + kNomeDaTrava + ", 0)";
+    EXPECT_EQ(*(inicio - 1), trava);
+    const std::vector<std::string> clientes(inicio, inicio + 9);
+    EXPECT_EQ(clientes,
+        (std::vector<std::string> {
+            "show tables like \"clientes\"",
+            "select sequencia from sequenciador where nome_arquivo = \"clientes\" lock in share mode",
+            "show fields from clientes",
+            "show fields from clientes",
+            "select SUBSTRING(max(clientes_id), 1, LENGTH(max(clientes_id))-3) \r\nfrom clientes\r\nwhere clientes_id like \"%001\"",
+            "start transaction",
+            "select sequencia from sequenciador where nome_arquivo = \"clientes\" for update",
+            "replace into sequenciador(nome_arquivo,sequencia) values(\"clientes\",\"4\")",
+            "commit",
+        }));
+    EXPECT_EQ(todos.back(), std::string("select release_lock(") + kNomeDaTrava + ")");
+    EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "4");
+}
+
+TEST_F(Salvaguardas, ASecondRunOnTheSameDatabaseIsRefusedAtOnce)
+{
+    Connection outra;
+    outra.open(banco.settings());
+    ASSERT_EQ(outra.query(std::string("select get_lock(") + kNomeDaTrava + ", 0)").linhas[0][0].toText(), "1");
+
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(executar(OpcaoNlanc::Ajustar), kOutraAtualizacaoEmAndamento);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+    EXPECT_TRUE(registro.linhas().empty());
+    EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "1");
+    EXPECT_EQ(banco.valor("select nlanc_id from nlanc"), "555");
+
+    // Released by its holder, the next run goes ahead and lets it go at its end.
+    outra.query(std::string("select release_lock(") + kNomeDaTrava + ")");
+    EXPECT_EQ(executar(), "(nothing raised)");
+    EXPECT_EQ(outra.query(std::string("select get_lock(") + kNomeDaTrava + ", 0)").linhas[0][0].toText(), "1");
+}
+
+TEST_F(Salvaguardas, TheNlancJournalExistsOnlyWhileTheTableMayBeEmpty)
+{
+    EXPECT_EQ(executar(OpcaoNlanc::Ajustar), "(nothing raised)");
+    EXPECT_EQ(banco.valor("select group_concat(nlanc_id) from nlanc"), "700");
+    EXPECT_FALSE(std::filesystem::exists(diario));
+
+    // A replace the table refuses: the old rows go back, and the journal with them.
+    banco.exec({ "drop table nlanc", "create table nlanc (contador tinyint not null)", "insert into nlanc values (12)" });
+    EXPECT_EQ(executar(OpcaoNlanc::Ajustar), "Unknown column 'nlanc_id' in 'INSERT INTO'");
+    EXPECT_EQ(banco.valor("select group_concat(contador) from nlanc"), "12");
+    EXPECT_FALSE(std::filesystem::exists(diario));
+}
+
+TEST_F(Salvaguardas, AJournalLeftBehindIsActedOnBeforeTheNextRun)
+{
+    struct Caso {
+        const char* descricao;
+        std::vector<std::string> antes;    // what nlanc holds when the program comes back
+        std::string bancoDoDiario;         // empty: this database
+        std::string nlancDepois;
+        bool diarioFica;                   // still under its own name
+        bool guardadoAParte;
+        std::string trechoDoAviso;
+    };
+    const Caso casos[] = {
+        { "nlanc empty: the old rows go back", { "truncate table nlanc" }, "", "555", false, false,
+            "A tabela nlanc estava vazia e foi restaurada com nlanc_id = 555" },
+        { "nlanc written since: kept aside", { "truncate table nlanc", "insert into nlanc values (901)" }, "", "901",
+            false, true, "A tabela nlanc já tem nlanc_id = 901 e não foi alterada" },
+        { "another database's journal: left alone", { "truncate table nlanc" }, "outro_banco", "", true, false,
+            "é do banco outro_banco" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        banco.exec(c.antes);
+        deixarDiario({ { Value("555") } }, c.bancoDoDiario);
+        registro.limpar();
+
+        EXPECT_EQ(executar(), "(nothing raised)");
+        ASSERT_EQ(registro.avisos().size(), 1U);
+        EXPECT_NE(registro.avisos()[0].find(c.trechoDoAviso), std::string::npos) << registro.avisos()[0];
+        EXPECT_EQ(banco.valor("select ifnull(group_concat(nlanc_id), '') from nlanc"), c.nlancDepois);
+        EXPECT_EQ(std::filesystem::exists(diario), c.diarioFica);
+        bool guardado = false;
+        for (const auto& f : std::filesystem::directory_iterator(pasta.caminho())) {
+            if (f.path().filename().string().rfind("quorvel-nlanc.pendente.", 0) == 0) {
+                guardado = true;
+                std::filesystem::remove(f.path());
+            }
+        }
+        EXPECT_EQ(guardado, c.guardadoAParte);
+        EXPECT_EQ(registro.linhas().back(), "Atualização concluída.");
+        std::filesystem::remove(diario);
+        banco.exec({ "truncate table nlanc", "insert into nlanc values (555)" });
+    }
+}
+
+TEST(DiarioNlanc, KeepsEveryValueAsItWas)
+{
+    DiretorioTemporario pasta;
+    const TDiarioNlanc diario(pasta.caminho() / "quorvel-nlanc.pendente");
+    EXPECT_FALSE(diario.Ler());
+    ConteudoNlanc c;
+    c.servidor = "loja\t01";
+    c.banco = "talmo";
+    c.colunas = { "nlanc_id", "obs" };
+    c.linhas = { { Value("193"), Value::null() }, { Value("7"), Value("a\\b\tc\nd\re") } };
+    diario.Gravar(c);
+    const auto lido = diario.Ler();
+    ASSERT_TRUE(lido);
+    EXPECT_EQ(lido->servidor, c.servidor);
+    EXPECT_EQ(lido->colunas, c.colunas);
+    EXPECT_EQ(lido->Descricao(), c.Descricao());
+    EXPECT_TRUE(lido->linhas[0][1].isNull());
+
+    // Cut short, it is refused rather than half restored.
+    pasta.escrever("quorvel-nlanc.pendente", "Quorvel: linhas de nlanc antes do ajuste\nservidor=x\nbanco=y\n");
+    EXPECT_NE(MensagemDe([&] { diario.Ler(); }).find("não é um registro de ajuste da Nlanc legível"), std::string::npos);
+}
+
+// The program's session is strict, so a value the column cannot hold is an error, not a clamp.
+TEST(SessaoEstrita, OnAServerWithoutStrictModeAValueTheColumnCannotHoldEndsTheRun)
+{
+    ServidorPrivado servidor({ "--sql-mode=" });
+    Connection admin;
+    admin.open(servidor.settings());
+    admin.execute("create database quorvel_estrito");
+    admin.execute("use quorvel_estrito");
+    for (const char* sql : {
+             "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia int)",
+             "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia int)",
+             "insert into sequenciador values ('clientes', 1)",
+             "create table clientes (clientes_id bigint primary key)",
+             "insert into clientes values (3000000000001)",
+             "create table nlanc (nlanc_id tinyint not null)",
+             "insert into nlanc values (12)",
+             "create table movment (numlanc bigint, filial_id int)",
+             "insert into movment values (193, 1)",
+         })
+        admin.execute(sql);
+    TDM dm;
+    const ConnectionSettings s = servidor.settings("quorvel_estrito");
+    dm.Conectar(s.servidor, s.banco, s.usuario, s.senha, s.porta);
+    dm.AbreSequenciador(true);
+    DiretorioTemporario pasta;
+
+    struct Caso {
+        const char* descricao;
+        OpcaoNlanc nlanc;
+        std::string mensagem;
+    };
+    const Caso casos[] = {
+        { "nlanc_id too small for the greatest entry", OpcaoNlanc::Ajustar,
+            "Out of range value for column 'nlanc_id' at row 1" },
+        { "sequencia too small for the counter", OpcaoNlanc::NaoAjustar,
+            "Out of range value for column 'sequencia' at row 1" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        RegistroDeTeste registro;
+        TAtualizacaoSequenciador run(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
+        EXPECT_EQ(MensagemDe([&] { run.Executar(c.nlanc); }), c.mensagem);
+        for (const auto& linha : registro.linhas())
+            EXPECT_EQ(linha.find("3000000000"), std::string::npos) << "logged as written: " << linha;
+        EXPECT_EQ(admin.query("select group_concat(nlanc_id) from nlanc").linhas[0][0].toText(), "12");
+        EXPECT_EQ(admin.query("select sequencia from sequenciador").linhas[0][0].toText(), "1");
+    }
+}
