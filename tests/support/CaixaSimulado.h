@@ -16,7 +16,7 @@ struct OpcoesDoCaixa {
     // The catalogue table that gets a row per sale, its key column (empty: <tabela>_id) and the
     // counter table it takes the key from; an empty tabela leaves the catalogue part out.
     std::string tabela = "clientes";
-    std::string coluna;
+    std::string coluna = {};
     std::string sequenciador = "sequenciador";
     int filial = 1;
     std::chrono::milliseconds periodo{20};

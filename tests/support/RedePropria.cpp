@@ -77,7 +77,7 @@ RedePropria::RedePropria()
         while (n < 256 && usados.find(" 10.213." + std::to_string(n) + ".") != std::string::npos)
             ++n;
         if (n == 256)
-            throw std::runtime_error("every subnet of 10.213.0.0/16 is taken");
+            throw std::runtime_error("no 10.213.<n>.0/30 left");
         const std::string subrede = "10.213." + std::to_string(n) + ".";
         dentro_ = subrede + "2";
 

@@ -5,20 +5,9 @@
 
 #include <chrono>
 #include <future>
-#include <iostream>
 
-namespace {
-
-using Relogio = std::chrono::steady_clock;
-
-double SegundosDesde(Relogio::time_point inicio)
-{
-    return std::chrono::duration<double>(Relogio::now() - inicio).count();
-}
-
-} // namespace
-
-// What the fault tests take for a pulled cable: silence, not an error.
+// The fault tests take a cut for a pulled cable: silence until the client's own deadline, never
+// an error from the network.
 TEST(RedePropria, ACutLeavesAQueryWaitingAndAConnectUnanswered)
 {
     ServidorEmRedePropria servidor;
@@ -31,14 +20,12 @@ TEST(RedePropria, ACutLeavesAQueryWaitingAndAConnectUnanswered)
     EXPECT_EQ(consulta.wait_for(std::chrono::seconds(3)), std::future_status::timeout) << consulta.get();
     c.cancel();
     ASSERT_EQ(consulta.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    std::cout << "cancelled: " << consulta.get() << "\n";
 
     Connection nova;
-    const auto inicio = Relogio::now();
+    const auto inicio = std::chrono::steady_clock::now();
     const std::string erro = MensagemDe([&] { nova.open(servidor.settings(), 2); });
-    const double s = SegundosDesde(inicio);
-    std::cout << "connect: " << erro << " after " << s << " s\n";
-    EXPECT_GE(s, 1.5) << erro;
+    EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(1900)) << erro;
+    EXPECT_NE(erro.find("(110)"), std::string::npos) << erro; // ETIMEDOUT, neither refused nor unreachable
 
     servidor.Religar();
     Connection depois;
