@@ -1,5 +1,9 @@
 #include "CaixaSimulado.h"
 
+#include "Erros.h"
+
+#include <mysqld_error.h>
+
 #include <cstdio>
 
 namespace {
@@ -98,8 +102,8 @@ void CaixaSimulado::vender()
             try {
                 c.execute("insert into " + opcoes_.tabela + " (" + opcoes_.coluna + ") values ('"
                     + chave(sequencia, opcoes_.filial) + "')");
-            } catch (const std::exception& e) {
-                if (std::string(e.what()).find("Duplicate entry") == std::string::npos)
+            } catch (const ErroDoServidor& e) {
+                if (e.codigo() != ER_DUP_ENTRY)
                     throw;
                 ++duplicadas_;
                 return;
