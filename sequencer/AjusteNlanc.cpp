@@ -94,7 +94,7 @@ bool TAjusteNlanc::Executar()
         return false;
 
     // Nothing has changed so far; from the TRUNCATE on, the old rows are on disk.
-    const ConteudoNlanc antigas = Ler("select * from nlanc");
+    const ConteudoNlanc antigas = Ler("select * from nlanc for update");
     if (!iguais(antes, antigas)) {
         throw ErroGeral("A tabela nlanc mudou enquanto o maior numlanc era lido (de " + antes.Descricao() + " para "
             + antigas.Descricao() + "): parece haver um caixa em uso. A Nlanc não foi ajustada; feche os caixas e "

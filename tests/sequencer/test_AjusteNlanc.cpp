@@ -48,11 +48,11 @@ TEST_F(AjusteNlanc, ConfirmedSetsTheCounterToTheBranchsGreatestEntry)
         EXPECT_EQ(banco.valor("select group_concat(nlanc_id) from nlanc"), c.valor);
 
         const auto todos = enviados();
-        const std::vector<std::string> nlanc(todos.begin() + static_cast<long>(antes), todos.begin() + static_cast<long>(antes) + 4);
+        const std::vector<std::string> nlanc(todos.begin() + static_cast<long>(antes), todos.begin() + static_cast<long>(antes) + 3);
         EXPECT_EQ(nlanc,
             (std::vector<std::string> {
                 "select max(numlanc) from movment where filial_id = (" + std::to_string(c.filial) + ")",
-                "select * from nlanc", "truncate table nlanc",
+                "truncate table nlanc",
                 std::string("replace into nlanc(nlanc_id) values(") + c.valor + ")" }));
         EXPECT_EQ(primeirasLinhas(4),
             (std::vector<std::string> { "Alteração de Nlanc concluída.", "", "Iniciando atualização de registros...", "" }));

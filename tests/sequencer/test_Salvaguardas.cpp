@@ -81,6 +81,25 @@ TEST_F(Salvaguardas, EachCounterIsCheckedAndWrittenInATransactionOfItsOwnUnderTh
     EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "4");
 }
 
+TEST_F(Salvaguardas, TheNlancCounterIsCheckedAndReplacedUnderATableLock)
+{
+    EXPECT_EQ(executar(OpcaoNlanc::Ajustar), "(nothing raised)");
+    const auto todos = banco.comandos(dm.Conexao.threadId());
+    const auto inicio = std::find(todos.begin(), todos.end(), std::string("select get_lock(") + kNomeDaTrava + ", 0)");
+    ASSERT_GE(std::distance(inicio, todos.end()), 9);
+    EXPECT_EQ(std::vector<std::string>(inicio + 1, inicio + 9),
+        (std::vector<std::string> {
+            "select * from nlanc lock in share mode",
+            "select max(numlanc) from movment where filial_id = (1)",
+            "lock tables nlanc write",
+            "select * from nlanc for update",
+            "truncate table nlanc",
+            "replace into nlanc(nlanc_id) values(700)",
+            "unlock tables",
+            "show tables like \"clientes\"",
+        }));
+}
+
 TEST_F(Salvaguardas, ASecondRunOnTheSameDatabaseIsRefusedAtOnce)
 {
     Connection outra;
