@@ -1,0 +1,240 @@
+// A pulled cable between the program and its server: each case on a private server in a
+// network of its own whose link the test cuts.
+#include "Apoio.h"
+#include "RedePropria.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+using Icone = TCaixasDeMensagem::Icone;
+
+QLabel* AvisoVisivel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "AvisoDeConexao" && w->isVisible())
+            return qobject_cast<QLabel*>(w);
+    }
+    return nullptr;
+}
+
+// A 20 ms timer of the UI thread, armed before a blocking step: it fires only if the UI
+// thread keeps running its events, and notes when the indicator first shows.
+struct Vigia {
+    Vigia()
+    {
+        relogio.start();
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            disparos.push_back(relogio.elapsed());
+            if (msAteOAviso < 0) {
+                if (QLabel* l = AvisoVisivel()) {
+                    msAteOAviso = relogio.elapsed();
+                    textoDoAviso = l->text();
+                }
+            }
+        });
+        timer.start(20);
+    }
+    qint64 maiorIntervalo() const
+    {
+        qint64 maior = disparos.empty() ? relogio.elapsed() : disparos.front();
+        for (std::size_t i = 1; i < disparos.size(); ++i)
+            maior = std::max(maior, disparos[i] - disparos[i - 1]);
+        return maior;
+    }
+
+    QElapsedTimer relogio;
+    QTimer timer;
+    std::vector<qint64> disparos;
+    qint64 msAteOAviso = -1;
+    QString textoDoAviso;
+};
+
+// What the client says when a connect gets no answer; its errno varies with where it stopped.
+QString NaoConecta(const ConnectionSettings& s)
+{
+    return "Can't connect to server on '" + QString::fromStdString(s.servidor) + "'";
+}
+
+std::vector<std::string> Sequenciador(const ConnectionSettings& s)
+{
+    Connection admin;
+    admin.open(s);
+    return Conteudo(admin, { "sequenciador" });
+}
+
+// A window started on the server while the link was up.
+struct JanelaNaRede {
+    explicit JanelaNaRede(const std::vector<std::string>& opcoes = {})
+        : servidor(opcoes)
+        , s(CriarBanco(servidor, kTabelasDaExecucao))
+        , j(s)
+    {
+    }
+    ServidorEmRedePropria servidor;
+    ConnectionSettings s;
+    JanelaComIni j;
+};
+
+} // namespace
+
+TEST(Cortes, ACutWhileTheRunWaitsEndsItWithTheLostLinkErrorWellWithin90Seconds)
+{
+    // The server would wait for ever: only the program's own link watch can end the run.
+    JanelaNaRede r({ "--lock-wait-timeout=600", "--innodb-lock-wait-timeout=600" });
+    auto& j = r.j;
+    ASSERT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
+    FechaNaoEncontradas modais;
+    Connection trava;
+    trava.open(r.s);
+    trava.execute("lock tables dependentes write");
+
+    QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
+    j.janela->BtnAtualizar->click();
+    ASSERT_TRUE(EsperarQue([&] { return SessoesEsperandoTrava(trava, r.s.banco) == 1; }));
+    // Well inside the session's 60 s lock wait, so the cut is what ends the run.
+    QTest::qWait(2000);
+    r.servidor.Cortar();
+    QElapsedTimer relogio;
+    relogio.start();
+    ASSERT_TRUE(fim.wait(90000)) << "the run still waits 90 s after the cut";
+    const qint64 ms = relogio.elapsed();
+    std::cout << "[ Cortes ] cut noticed after " << ms / 1000.0 << " s: "
+              << j.textosDasCaixas().join("|").toStdString() << "\n";
+    // Sooner would be some other failure than the link watch.
+    EXPECT_GE(ms, 20000);
+
+    ASSERT_EQ(j.caixas.mostradas.size(), 1U) << j.textosDasCaixas().join("|").toStdString();
+    const auto relatorio = j.caixas.mostradas[0];
+    EXPECT_EQ(relatorio.icone, Icone::Parar);
+    EXPECT_EQ(relatorio.titulo, QString("Quorvel"));
+    const QStringList perdaDoLink = { "Lost connection to server during query.", "Server has gone away." };
+    EXPECT_TRUE(perdaDoLink.contains(relatorio.texto)) << relatorio.texto.toStdString();
+    EXPECT_EQ(j.memo(), kLogAteClientes);
+    EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
+    EXPECT_FALSE(j.janela->EmExecucao());
+
+    r.servidor.Religar();
+    // Each counter whole: the old value or the new one, never anything else.
+    for (const auto& linha : Sequenciador(r.s)) {
+        const std::vector<std::string> aceitas = { "sequenciador: clientes 1", "sequenciador: clientes 4",
+            "sequenciador: dependentes 2", "sequenciador: dependentes 7" };
+        EXPECT_NE(std::find(aceitas.begin(), aceitas.end(), linha), aceitas.end()) << linha;
+    }
+}
+
+TEST(Cortes, AStatementLongerThanTheDeadLinkBoundIsNeverCutOnALiveLink)
+{
+    ServidorEmRedePropria servidor;
+    Connection c;
+    c.open(servidor.settings());
+    // The server answers the probes while it sleeps.
+    EXPECT_EQ(c.query("select sleep(60)").linhas.at(0).at(0).toText(), "0");
+}
+
+TEST(Cortes, UnreachableAtStartUpTheIndicatorThenTwoBoxesThenTheWindow)
+{
+    ServidorEmRedePropria servidor;
+    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaExecucao);
+    servidor.Cortar();
+
+    Vigia vigia;
+    JanelaComIni j(s);
+    const qint64 ms = vigia.relogio.elapsed();
+    vigia.timer.stop();
+    std::cout << "[ Cortes ] start-up: indicator after " << vigia.msAteOAviso << " ms, boxes after " << ms / 1000.0
+              << " s\n";
+
+    EXPECT_GE(vigia.msAteOAviso, 0) << "no indicator while connecting";
+    EXPECT_LE(vigia.msAteOAviso, 300);
+    EXPECT_EQ(vigia.textoDoAviso, QString("Conectando a %1…").arg(QString::fromStdString(s.servidor)));
+    EXPECT_LT(vigia.maiorIntervalo(), 500) << "the UI thread was blocked";
+    // The connect timeout, not a refusal.
+    EXPECT_GE(ms, 9000);
+    EXPECT_LT(ms, 20000);
+
+    ASSERT_EQ(j.caixas.mostradas.size(), 2U) << j.textosDasCaixas().join("|").toStdString();
+    EXPECT_EQ(j.caixas.mostradas[0].icone, Icone::Nenhum);
+    EXPECT_TRUE(j.caixas.mostradas[0].texto.startsWith(NaoConecta(s))) << j.caixas.mostradas[0].texto.toStdString();
+    EXPECT_EQ(j.caixas.mostradas[1].icone, Icone::Parar);
+    EXPECT_EQ(j.caixas.mostradas[1].texto, QString("QSeq: Cannot perform this operation on a closed dataset."));
+    EXPECT_TRUE(j.janela->isVisible());
+    EXPECT_EQ(AvisoVisivel(), nullptr);
+}
+
+TEST(Cortes, UnreachableWhenAtualizarIsPressedTheWindowWaitsResponsiveAndWritesNothing)
+{
+    JanelaNaRede r;
+    auto& j = r.j;
+    ASSERT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
+    const auto antes = Sequenciador(r.s);
+    r.servidor.Cortar();
+
+    // The click returns when the wait on the server is over; the timers run meanwhile.
+    Vigia vigia;
+    j.janela->BtnAtualizar->click();
+    const qint64 ms = vigia.relogio.elapsed();
+    vigia.timer.stop();
+    std::cout << "[ Cortes ] Atualizar: indicator after " << vigia.msAteOAviso << " ms, box after " << ms / 1000.0
+              << " s\n";
+
+    EXPECT_GE(vigia.msAteOAviso, 0) << "no indicator while waiting";
+    EXPECT_LE(vigia.msAteOAviso, 300);
+    EXPECT_EQ(vigia.textoDoAviso, QString("Conectando a %1…").arg(QString::fromStdString(r.s.servidor)));
+    EXPECT_GE(vigia.disparos.size(), 20U);
+    EXPECT_LT(vigia.maiorIntervalo(), 500) << "the UI thread was blocked";
+    EXPECT_LT(ms, 30000);
+
+    ASSERT_EQ(j.caixas.mostradas.size(), 1U) << j.textosDasCaixas().join("|").toStdString();
+    EXPECT_EQ(j.caixas.mostradas[0].icone, Icone::Parar);
+    EXPECT_TRUE(j.caixas.mostradas[0].texto.startsWith(NaoConecta(r.s))) << j.caixas.mostradas[0].texto.toStdString();
+    EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
+    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_EQ(AvisoVisivel(), nullptr);
+
+    r.servidor.Religar();
+    EXPECT_EQ(Sequenciador(r.s), antes);
+}
+
+TEST(Cortes, ClosingWhileAtualizarWaitsOnAnUnreachableServerHidesAtOnceAndEndsQuietly)
+{
+    JanelaNaRede r;
+    auto& j = r.j;
+    ASSERT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
+    r.servidor.Cortar();
+
+    Vigia vigia;
+    qint64 fechada = -1;
+    qint64 escondida = -1;
+    QTimer fechar;
+    fechar.setSingleShot(true);
+    QObject::connect(&fechar, &QTimer::timeout, [&] {
+        fechada = vigia.relogio.elapsed();
+        j.janela->close();
+    });
+    QObject::connect(&vigia.timer, &QTimer::timeout, [&] {
+        if (fechada >= 0 && escondida < 0 && !j.janela->isVisible())
+            escondida = vigia.relogio.elapsed();
+    });
+    fechar.start(1000);
+    // Returns once the wait is over, so nothing of it outlives the test.
+    j.janela->BtnAtualizar->click();
+    const qint64 ms = vigia.relogio.elapsed();
+    vigia.timer.stop();
+    std::cout << "[ Cortes ] closed at " << fechada << " ms, hidden at " << escondida << " ms, wait over at "
+              << ms / 1000.0 << " s\n";
+
+    ASSERT_GE(fechada, 0) << "the wait ended before the window could be closed";
+    ASSERT_GE(escondida, 0) << "the window stayed on screen";
+    EXPECT_LE(escondida - fechada, 300);
+    EXPECT_LT(ms, 30000);
+    EXPECT_FALSE(j.janela->isVisible());
+    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
+    EXPECT_EQ(AvisoVisivel(), nullptr);
+}
