@@ -10,7 +10,8 @@
 #include <exception>
 #include <memory>
 
-void TEsperaPeloServidor::Executar(const std::function<void()>& passo, const std::function<void()>& cancelar)
+void TEsperaPeloServidor::Executar(
+    const QString& servidor, const std::function<void()>& passo, const std::function<void()>& cancelar)
 {
     std::exception_ptr erro;
     std::unique_ptr<QThread> thread(QThread::create([&] {
@@ -21,7 +22,7 @@ void TEsperaPeloServidor::Executar(const std::function<void()>& passo, const std
         }
     }));
 
-    QLabel aviso(QStringLiteral("Conectando a %1…").arg(servidor_), nullptr,
+    QLabel aviso(QStringLiteral("Conectando a %1…").arg(servidor), nullptr,
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     aviso.setObjectName("AvisoDeConexao");
     aviso.setWindowTitle(QStringLiteral("Quorvel"));

@@ -10,11 +10,9 @@
 // What the step raises is raised again here, on the UI thread.
 class TEsperaPeloServidor {
 public:
-    explicit TEsperaPeloServidor(QString servidor) : servidor_(std::move(servidor)) {}
-
     // cancelar runs on the UI thread when the step is abandoned: it must make a blocked call
     // of the step fail (drop the link).
-    void Executar(const std::function<void()>& passo, const std::function<void()>& cancelar);
+    void Executar(const QString& servidor, const std::function<void()>& passo, const std::function<void()>& cancelar);
 
     // The window is closing: the step should end without starting anything new.
     void Abandonar();
@@ -25,7 +23,6 @@ public:
     static constexpr int kMsAteOAviso = 150;
 
 private:
-    QString servidor_;
     bool emCurso_ = false;
     std::atomic<bool> abandonada_ { false };
     std::function<void()> cancelar_;

@@ -1,9 +1,9 @@
 #include "UMain.h"
 
 #include "AjusteNlanc.h"
+#include "Configuracao.h"
 #include "DiarioNlanc.h"
 #include "FilialDaExecucao.h"
-#include "IniFile.h"
 #include "Janela.h"
 #include "UTabelasNaoEncontradas.h"
 
@@ -55,12 +55,11 @@ QLabel* rotulo(QWidget* dono, const QString& legenda, int topo)
 
 } // namespace
 
-TFMain::TFMain(TDM& dm, TCaixasDeMensagem& caixas, std::filesystem::path arquivoIni)
+TFMain::TFMain(TDM& dm, TCaixasDeMensagem& caixas)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , dm_(dm)
     , caixas_(caixas)
-    , arquivoIni_(std::move(arquivoIni))
 {
     MontarControles();
     FormCreate();
@@ -120,18 +119,19 @@ void TFMain::MontarControles()
 
 void TFMain::FormCreate()
 {
-    const IniFile ini(arquivoIni_);
-    // Kept for a run that has to connect again after a failed start-up.
-    codFisica_ = ini.ReadString("FilialMatriz", "CodFisica", "");
-    espera_ = std::make_unique<TEsperaPeloServidor>(texto(ini.ReadString("ip", "local", "localhost")));
     std::optional<std::string> aviso;
+    // The program's own directory is read here too, so that a failure there is shown.
     try {
-        espera_->Executar(
+        const Configuracao ini = LerConfiguracao(dm_.ArquivoIni());
+        codFisica_ = ini.codFisica;
+        servidor_ = texto(ini.servidor);
+        espera_.Executar(
+            servidor_,
             [&] {
                 dm_.ConectarPeloIni();
                 dm_.AbreFilial(codFisica_);
                 dm_.AbreSequenciador(true);
-                aviso = RecuperarAjusteNaAbertura(dm_, TDiarioNlanc(ArquivoDoDiarioNlanc(arquivoIni_)));
+                aviso = RecuperarAjusteNaAbertura(dm_, TDiarioNlanc(ArquivoDoDiarioNlanc(dm_.ArquivoIni())));
             },
             {});
     } catch (const std::exception& e) {
@@ -185,10 +185,10 @@ void TFMain::closeEvent(QCloseEvent* evento)
 {
     // Waiting on the server before a run: nothing has been written, so the window goes at
     // once and the program ends when the wait does.
-    if (espera_->EmCurso()) {
+    if (espera_.EmCurso()) {
         fecharAoTerminar_ = true;
         hide();
-        espera_->Abandonar();
+        espera_.Abandonar();
         evento->ignore();
         return;
     }
@@ -205,12 +205,14 @@ void TFMain::closeEvent(QCloseEvent* evento)
 
 void TFMain::BtnAtualizarClick()
 {
-    if (EmExecucao() || espera_->EmCurso())
+    if (EmExecucao() || espera_.EmCurso())
         return;
     BtnAtualizar->setEnabled(false);
     std::int32_t filial = 0;
     try {
-        espera_->Executar([&] { filial = FilialParaExecucao(dm_, codFisica_); }, [this] { dm_.Conexao.cancel(); });
+        espera_.Executar(
+            servidor_, [&] { filial = FilialParaExecucao(dm_, codFisica_, [this] { return espera_.Abandonada(); }); },
+            [this] { dm_.Conexao.cancel(); });
     } catch (const std::exception& e) {
         BtnAtualizar->setEnabled(true);
         if (fecharAoTerminar_) {
@@ -242,7 +244,7 @@ void TFMain::IniciarAtualizacao(std::int32_t filial)
         nlanc = resposta == TCaixasDeMensagem::Resposta::Sim ? OpcaoNlanc::Ajustar : OpcaoNlanc::Cancelada;
     }
 
-    trabalho_ = std::make_unique<TTrabalhoDeAtualizacao>(dm_, filial, nlanc, ArquivoDoDiarioNlanc(arquivoIni_));
+    trabalho_ = std::make_unique<TTrabalhoDeAtualizacao>(dm_, filial, nlanc, ArquivoDoDiarioNlanc(dm_.ArquivoIni()));
     connect(trabalho_.get(), &TTrabalhoDeAtualizacao::LinhaRegistrada, ListTables, &QPlainTextEdit::appendPlainText);
     connect(trabalho_.get(), &TTrabalhoDeAtualizacao::ProgressoMudou, this, [this](int n, int total) {
         Progresso->setRange(0, total);

@@ -7,7 +7,6 @@
 
 #include <QWidget>
 
-#include <filesystem>
 #include <memory>
 
 class QCheckBox;
@@ -23,7 +22,7 @@ class TFTabelasNaoEncontradas;
 class TFMain : public QWidget {
     Q_OBJECT
 public:
-    TFMain(TDM& dm, TCaixasDeMensagem& caixas, std::filesystem::path arquivoIni);
+    TFMain(TDM& dm, TCaixasDeMensagem& caixas);
     ~TFMain() override;
 
     bool EmExecucao() const { return trabalho_ != nullptr; }
@@ -62,9 +61,11 @@ private:
 
     TDM& dm_;
     TCaixasDeMensagem& caixas_;
-    std::filesystem::path arquivoIni_;
+    // Read at start-up: the branch code, for a run that has to connect again after a failed
+    // start-up, and the server that the waits name.
     std::string codFisica_;
-    std::unique_ptr<TEsperaPeloServidor> espera_;
+    QString servidor_;
+    TEsperaPeloServidor espera_;
     bool mostrada_ = false;
     bool fecharAoTerminar_ = false;
 

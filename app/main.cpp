@@ -1,5 +1,4 @@
 #include "Mensagens.h"
-#include "Plataforma.h"
 #include "TraducaoDoQt.h"
 #include "UDM.h"
 #include "UMain.h"
@@ -16,7 +15,7 @@ int main(int argc, char* argv[])
 
     TDM DM;
     TCaixasQt caixas;
-    TFMain FMain(DM, caixas, DiretorioDoPrograma() / "sistema_vora.ini");
+    TFMain FMain(DM, caixas);
     FMain.show();
     return aplicacao.exec();
 }

@@ -25,16 +25,6 @@
 
 namespace {
 
-class TDMDoIni : public TDM {
-public:
-    TDMDoIni(std::filesystem::path ini, unsigned porta) : ini_(std::move(ini)), porta_(porta) {}
-    void ConectarPeloIni() override { LerIniEConectar(ini_, "ip", porta_); }
-
-private:
-    std::filesystem::path ini_;
-    unsigned porta_;
-};
-
 // Any box means the run did not go as on the store's database; it is answered and kept.
 class CaixasAnotadas : public TCaixasDeMensagem {
 public:
@@ -69,9 +59,9 @@ int main(int argc, char* argv[])
     int argumentos = 1;
     QApplication aplicacao(argumentos, argv);
 
-    TDMDoIni dm(ini, porta != nullptr ? static_cast<unsigned>(std::stoul(porta)) : TDM::kPorta);
+    TDM dm(ini, porta != nullptr ? static_cast<unsigned>(std::stoul(porta)) : TDM::kPorta);
     CaixasAnotadas caixas;
-    TFMain janela(dm, caixas, ini);
+    TFMain janela(dm, caixas);
     janela.show();
     QApplication::processEvents();
     if (!caixas.textos.isEmpty()) {

@@ -1,9 +1,7 @@
 #include "UDM.h"
 
-#include "ChaveSenha.h"
-#include "Cifra.h"
+#include "Configuracao.h"
 #include "Erros.h"
-#include "IniFile.h"
 #include "Plataforma.h"
 #include "TextoAnsi.h"
 
@@ -12,8 +10,6 @@
 #include <chrono>
 
 namespace {
-
-constexpr const char* kArquivoIni = "sistema_vora.ini";
 
 // Closing waits this long, in seconds, on a server that does not answer the cancellation.
 constexpr unsigned kPrazoDoCancelamento = 2;
@@ -27,53 +23,64 @@ constexpr const char* kSequenciadorSem64 = " select nome_arquivo, sequencia from
 
 } // namespace
 
-TDM::TDM()
+TDM::TDM(std::filesystem::path arquivoIni, unsigned porta)
     : oCommand(Conexao)
     , oQuery("oQuery", &Conexao)
     , QFilial("QFilial", &Conexao)
     , QFilialfilial_id(QFilial, "filial_id")
     , QFilialnome(QFilial, "nome", 35)
     , QSeq("QSeq", &Conexao)
+    , arquivoIni_(std::move(arquivoIni))
+    , porta_(porta)
 {
     QFilial.setSQL("select filial_id,\r\nnome \r\nfrom filial\r\nwhere filial_id = :filial");
     QSeq.setSQL("select * from sequenciador");
 }
 
+std::filesystem::path TDM::ArquivoIni() const
+{
+    return arquivoIni_.empty() ? DiretorioDoPrograma() / kArquivoIni : arquivoIni_;
+}
+
 void TDM::ConectarPeloIni()
 {
-    LerIniEConectar(DiretorioDoPrograma() / kArquivoIni, "ip", kPorta);
+    LerIniEConectar(ArquivoIni(), "ip", porta_);
 }
 
 void TDM::LerIniEConectar(const std::filesystem::path& ArquivoIni, const std::string& Secao, unsigned Porta)
 {
-    const IniFile ini(ArquivoIni);
-    const std::string servidor = ini.ReadString(Secao, "local", "localhost");
-    const std::string banco = ini.ReadString(Secao, "database", "talmo");
-    const std::string usuario = ini.ReadString(Secao, "usuario", "root");
-    const std::string senhaCifrada = ini.ReadString(Secao, "senha", "");
-    // The scrambler works on 8-bit text. The server compares the password's bytes: accounts made
-    // from the store's Windows machines know its Windows-1252 bytes, accounts made from a UTF-8
-    // client know its UTF-8 form, so a refused non-ASCII password is tried once in that form.
-    const std::string senha = DecifraSenha(Utf8ParaCp1252(senhaCifrada).value_or(senhaCifrada), ChaveSenha());
-    try {
-        Conectar(servidor, banco, usuario, senha, Porta);
-    } catch (const ErroDoServidor& e) {
-        const std::string senhaUtf8 = Cp1252ParaUtf8(senha);
-        if (e.codigo() != ER_ACCESS_DENIED_ERROR || senhaUtf8 == senha)
-            throw;
-        Conectar(servidor, banco, usuario, senhaUtf8, Porta);
-    }
+    const Configuracao ini = LerConfiguracao(ArquivoIni, Secao);
+    Conectar(ini.servidor, ini.banco, ini.usuario, SenhaDoArquivo(ini.senhaCifrada), Porta);
 }
 
 void TDM::Conectar(const std::string& Servidor, const std::string& Banco, const std::string& Usuario,
     const std::string& Senha, unsigned Porta)
 {
-    ConnectionSettings settings { Servidor, Banco, Usuario, Senha, Porta };
+    AbrirComAsDuasFormasDaSenha({ Servidor, Banco, Usuario, Senha, Porta });
+}
+
+void TDM::AbrirComAsDuasFormasDaSenha(ConnectionSettings settings)
+{
+    // Accounts made from the store's Windows machines know the password's Windows-1252 bytes,
+    // accounts made from a UTF-8 client its UTF-8 form: a refused non-ASCII one is tried once
+    // in the other form, at start-up and at every reconnection alike.
     {
+        std::lock_guard trava(mutexConexao_);
+        senhaDada_ = settings.senha;
+        ultimaConexao_ = settings;
+    }
+    try {
+        Conexao.open(settings);
+    } catch (const ErroDoServidor& e) {
+        const std::string utf8 = Cp1252ParaUtf8(settings.senha);
+        if (e.codigo() != ER_ACCESS_DENIED_ERROR || utf8 == settings.senha)
+            throw;
+        settings.senha = utf8;
+        Conexao.open(settings);
+        // What a second connection (the cancelling one) must log in with.
         std::lock_guard trava(mutexConexao_);
         ultimaConexao_ = settings;
     }
-    Conexao.open(settings);
 }
 
 Value TDM::RetornaValor(const std::string& SQL, const Value& ValorPadrao, bool GeraErro)
@@ -154,10 +161,16 @@ void TDM::Reconectar()
     QFilial.close();
     QSeq.close();
     Conexao.close();
-    if (const auto settings = ConexaoEmUso())
-        Conexao.open(*settings);
-    else
+    auto settings = ConexaoEmUso();
+    if (!settings) {
         ConectarPeloIni();
+        return;
+    }
+    {
+        std::lock_guard trava(mutexConexao_);
+        settings->senha = senhaDada_;
+    }
+    AbrirComAsDuasFormasDaSenha(*settings);
 }
 
 void TDM::CancelarComandoEmCurso()

@@ -18,13 +18,17 @@ class TDM {
 public:
     static constexpr unsigned kPorta = 3306;
 
-    TDM();
-    virtual ~TDM() = default;
+    // The settings file; empty for sistema_vora.ini in the program's directory.
+    explicit TDM(std::filesystem::path arquivoIni = {}, unsigned porta = kPorta);
+    ~TDM() = default;
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
 
-    // Connects with sistema_vora.ini from the program's directory.
-    virtual void ConectarPeloIni();
+    // The settings file this data module reads. Raises when the program's directory is unknown.
+    std::filesystem::path ArquivoIni() const;
+
+    // Connects with the settings file.
+    void ConectarPeloIni();
     void LerIniEConectar(const std::filesystem::path& ArquivoIni, const std::string& Secao, unsigned Porta);
     void Conectar(const std::string& Servidor, const std::string& Banco, const std::string& Usuario,
         const std::string& Senha, unsigned Porta);
@@ -46,7 +50,8 @@ public:
     // when the server does not answer that one, drops Conexao's link instead.
     void CancelarComandoEmCurso();
 
-    // The settings of the connection in use or last tried; nothing before the first.
+    // The settings of the connection in use or last tried (the password in the form that logged
+    // in); nothing before the first.
     std::optional<ConnectionSettings> ConexaoEmUso() const;
 
     Connection Conexao;
@@ -58,6 +63,12 @@ public:
     DataSet QSeq;
 
 private:
+    // A server that compares the password's bytes may know either form of a non-ASCII one.
+    void AbrirComAsDuasFormasDaSenha(ConnectionSettings settings);
+
+    std::filesystem::path arquivoIni_;
+    unsigned porta_;
     mutable std::mutex mutexConexao_;
     std::optional<ConnectionSettings> ultimaConexao_;
+    std::string senhaDada_;
 };

@@ -19,9 +19,11 @@ bool numeroInteiro(const std::string& texto)
 
 } // namespace
 
-std::int32_t FilialParaExecucao(TDM& dm, const std::string& CodFisica)
+std::int32_t FilialParaExecucao(TDM& dm, const std::string& CodFisica, const std::function<bool()>& desistiu)
 {
     if (!dm.QFilial.isOpen() || !dm.ConexaoAtiva()) {
+        if (desistiu())
+            throw ErroGeral("A verificação da conexão foi abandonada");
         dm.Reconectar();
         dm.AbreFilial(CodFisica);
         dm.AbreSequenciador(true);

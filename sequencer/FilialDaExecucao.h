@@ -3,12 +3,15 @@
 #include "UDM.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The branch a run works for. A run for an unknown branch would rewrite every counter
 // from keys of branch 0, so it is refused before any statement is sent.
 // Connects again first when start-up could not open QFilial or the link was lost.
-// Raises ErroGeral when the branch is not found.
-std::int32_t FilialParaExecucao(TDM& dm, const std::string& CodFisica);
+// Raises ErroGeral when the branch is not found. desistiu, asked before connecting again, ends
+// it (with an error nobody is shown) once the window is closing.
+std::int32_t FilialParaExecucao(
+    TDM& dm, const std::string& CodFisica, const std::function<bool()>& desistiu = [] { return false; });
 
 extern const char* const kFilialNaoEncontrada;

@@ -39,17 +39,6 @@ public:
     std::deque<Resposta> respostas;
 };
 
-// The data module reading the test's own settings file, on the test server's port.
-class TDMDeTeste : public TDM {
-public:
-    TDMDeTeste(std::filesystem::path ini, unsigned porta) : ini_(std::move(ini)), porta_(porta) {}
-    void ConectarPeloIni() override { LerIniEConectar(ini_, "ip", porta_); }
-
-private:
-    std::filesystem::path ini_;
-    unsigned porta_;
-};
-
 inline std::string ArquivoIni(const ConnectionSettings& s, const std::string& senha, const std::string& filial)
 {
     std::string ini = "[ip]\r\nlocal=" + s.servidor + "\r\ndatabase=" + s.banco + "\r\nusuario=" + s.usuario
@@ -64,7 +53,7 @@ struct JanelaPrincipal {
     JanelaPrincipal(BancoDeTeste& banco, const std::string& filial, const std::string& senha)
         : ini(dir.escrever("sistema_vora.ini", ArquivoIni(banco.settings(), senha, filial)))
         , dm(ini, banco.settings().porta)
-        , janela(std::make_unique<TFMain>(dm, caixas, ini))
+        , janela(std::make_unique<TFMain>(dm, caixas))
     {
         janela->show();
         QApplication::processEvents();
@@ -79,7 +68,7 @@ struct JanelaPrincipal {
     DiretorioTemporario dir;
     std::filesystem::path ini;
     CaixasRoteirizadas caixas;
-    TDMDeTeste dm;
+    TDM dm;
     std::unique_ptr<TFMain> janela;
 };
 

@@ -1,8 +1,7 @@
 // The settings reader on any file content, as start-up reads it: the keys of both sections,
 // then the password on its way to DecifraSenha. Every value must come back as UTF-8, and the
 // conversion error is the only failure allowed.
-#include "ChaveSenha.h"
-#include "Cifra.h"
+#include "Configuracao.h"
 #include "Erros.h"
 #include "IniFile.h"
 #include "TextoAnsi.h"
@@ -54,9 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
         if (!EhUtf8Valido(ini.ReadString(c.secao, c.chave, c.padrao)))
             std::abort();
     }
-    const std::string senha = ini.ReadString("ip", "senha", "");
     try {
-        (void)DecifraSenha(Utf8ParaCp1252(senha).value_or(senha), ChaveSenha());
+        (void)SenhaDoArquivo(LerConfiguracao(Escrever(dados, tamanho)).senhaCifrada);
     } catch (const ErroConversao&) {
         // A "senha" that is not hexadecimal: start-up shows this message.
     }

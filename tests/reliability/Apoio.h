@@ -22,7 +22,7 @@ struct JanelaComIni {
     JanelaComIni(const std::optional<std::string>& textoIni, unsigned porta)
         : ini(textoIni ? dir.escrever("sistema_vora.ini", *textoIni) : dir.caminho() / "sistema_vora.ini")
         , dm(ini, porta)
-        , janela(std::make_unique<TFMain>(dm, caixas, ini))
+        , janela(std::make_unique<TFMain>(dm, caixas))
     {
         janela->show();
         QApplication::processEvents();
@@ -44,7 +44,7 @@ struct JanelaComIni {
     DiretorioTemporario dir;
     std::filesystem::path ini;
     CaixasRoteirizadas caixas;
-    TDMDeTeste dm;
+    TDM dm;
     std::unique_ptr<TFMain> janela;
 };
 
