@@ -196,7 +196,7 @@ void TFMain::closeEvent(QCloseEvent* evento)
     // and close once it has ended, with the window still painting meanwhile.
     if (EmExecucao()) {
         fecharAoTerminar_ = true;
-        trabalho_->PedirParada();
+        emSegundoPlano_->PedirParada();
         evento->ignore();
         return;
     }
@@ -244,29 +244,29 @@ void TFMain::IniciarAtualizacao(std::int32_t filial)
         nlanc = resposta == TCaixasDeMensagem::Resposta::Sim ? OpcaoNlanc::Ajustar : OpcaoNlanc::Cancelada;
     }
 
-    trabalho_ = std::make_unique<TTrabalhoDeAtualizacao>(dm_, filial, nlanc, ArquivoDoDiarioNlanc(dm_.ArquivoIni()));
-    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::LinhaRegistrada, ListTables, &QPlainTextEdit::appendPlainText);
-    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::ProgressoMudou, this, [this](int n, int total) {
+    emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(dm_, filial, nlanc, ArquivoDoDiarioNlanc(dm_.ArquivoIni()));
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaRegistrada, ListTables, &QPlainTextEdit::appendPlainText);
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, this, [this](int n, int total) {
         Progresso->setRange(0, total);
         Progresso->setValue(n);
     });
-    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::AvisoRecebido, this,
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::AvisoRecebido, this,
         [this](const QString& aviso) { MostrarMensagem(caixas_, aviso); });
-    connect(trabalho_.get(), &TTrabalhoDeAtualizacao::Terminou, this, &TFMain::AtualizacaoTerminou);
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::Terminou, this, &TFMain::AtualizacaoTerminou);
 
     Progresso->setValue(0);
     Progresso->setVisible(true);
-    trabalho_->Iniciar();
+    emSegundoPlano_->Iniciar();
 }
 
 void TFMain::AtualizacaoTerminou(
-    TTrabalhoDeAtualizacao::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro)
+    TAtualizacaoEmSegundoPlano::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro)
 {
-    trabalho_->Aguardar();
+    emSegundoPlano_->Aguardar();
     Progresso->setVisible(false);
     // A run stopped for closing has nobody left to tell.
     if (!fecharAoTerminar_) {
-        if (desfecho == TTrabalhoDeAtualizacao::Desfecho::Concluida) {
+        if (desfecho == TAtualizacaoEmSegundoPlano::Desfecho::Concluida) {
             AtualizarContagem();
             if (!naoEncontradas.isEmpty()) {
                 QString lista;
@@ -275,11 +275,11 @@ void TFMain::AtualizacaoTerminou(
                 naoEncontradas_->MemNaoEncontradas->appendPlainText(lista);
                 naoEncontradas_->exec();
             }
-        } else if (desfecho == TTrabalhoDeAtualizacao::Desfecho::Falhou) {
+        } else if (desfecho == TAtualizacaoEmSegundoPlano::Desfecho::Falhou) {
             RelatarErro(caixas_, erro);
         }
     }
-    trabalho_.reset();
+    emSegundoPlano_.reset();
     naoEncontradas_.reset();
     BtnAtualizar->setEnabled(true);
     emit AtualizacaoTerminada();

@@ -2,7 +2,7 @@
 
 #include "EsperaPeloServidor.h"
 #include "Mensagens.h"
-#include "TrabalhoDeAtualizacao.h"
+#include "AtualizacaoEmSegundoPlano.h"
 #include "UDM.h"
 
 #include <QWidget>
@@ -25,7 +25,7 @@ public:
     TFMain(TDM& dm, TCaixasDeMensagem& caixas);
     ~TFMain() override;
 
-    bool EmExecucao() const { return trabalho_ != nullptr; }
+    bool EmExecucao() const { return emSegundoPlano_ != nullptr; }
 
     QFrame* Panel1;
     QFrame* Panel2;
@@ -57,7 +57,7 @@ private:
     void AtualizarContagem();
     void IniciarAtualizacao(std::int32_t filial);
     void AtualizacaoTerminou(
-        TTrabalhoDeAtualizacao::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro);
+        TAtualizacaoEmSegundoPlano::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro);
 
     TDM& dm_;
     TCaixasDeMensagem& caixas_;
@@ -70,5 +70,5 @@ private:
     bool fecharAoTerminar_ = false;
 
     std::unique_ptr<TFTabelasNaoEncontradas> naoEncontradas_;
-    std::unique_ptr<TTrabalhoDeAtualizacao> trabalho_;
+    std::unique_ptr<TAtualizacaoEmSegundoPlano> emSegundoPlano_;
 };

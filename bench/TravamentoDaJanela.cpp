@@ -72,13 +72,13 @@ int main(int argc, char* argv[])
     QElapsedTimer relogio;
     qint64 ultimoTique = -1;
     qint64 maiorIntervalo = 0;
-    qint64 inicioDaCorrida = 0;
+    qint64 inicioDaAtualizacao = 0;
     qint64 duracaoTotal = 0;
     int feitas = 0;
-    bool emCorrida = false;
+    bool emAtualizacao = false;
     const auto medir = [&] {
         const qint64 agora = relogio.nsecsElapsed();
-        if (emCorrida && ultimoTique >= 0)
+        if (emAtualizacao && ultimoTique >= 0)
             maiorIntervalo = std::max(maiorIntervalo, agora - ultimoTique);
         ultimoTique = agora;
     };
@@ -101,8 +101,8 @@ int main(int argc, char* argv[])
 
     // Clicked from inside the event loop, so that the click's own work counts as a stall too.
     const auto clicar = [&] {
-        inicioDaCorrida = relogio.nsecsElapsed();
-        emCorrida = true;
+        inicioDaAtualizacao = relogio.nsecsElapsed();
+        emAtualizacao = true;
         janela.BtnAtualizar->click();
         // A refused run (unknown branch, say) never ends: its box is reported below.
         if (!janela.EmExecucao())
@@ -110,8 +110,8 @@ int main(int argc, char* argv[])
     };
     QObject::connect(&janela, &TFMain::AtualizacaoTerminada, &aplicacao, [&] {
         medir();
-        duracaoTotal += relogio.nsecsElapsed() - inicioDaCorrida;
-        emCorrida = false;
+        duracaoTotal += relogio.nsecsElapsed() - inicioDaAtualizacao;
+        emAtualizacao = false;
         if (++feitas < vezes && caixas.textos.isEmpty())
             QTimer::singleShot(0, &janela, clicar);
         else

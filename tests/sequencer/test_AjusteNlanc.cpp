@@ -18,8 +18,8 @@ protected:
 
     std::string executar(OpcaoNlanc opcao, std::int32_t filial = 1)
     {
-        TAtualizacaoSequenciador run(dm, filial, registro, diario);
-        return MensagemDe([&] { run.Executar(opcao); });
+        TAtualizacaoSequenciador atualizacao(dm, filial, registro, diario);
+        return MensagemDe([&] { atualizacao.Executar(opcao); });
     }
 
     std::vector<std::string> primeirasLinhas(std::size_t n)

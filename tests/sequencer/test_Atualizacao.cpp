@@ -21,8 +21,8 @@ class Atualizacao : public BancoConectado {
 protected:
     ResultadoDaAtualizacao executar(std::int32_t filial = 1, OpcaoNlanc nlanc = OpcaoNlanc::NaoAjustar)
     {
-        TAtualizacaoSequenciador run(dm, filial, registro, diario);
-        return run.Executar(nlanc);
+        TAtualizacaoSequenciador atualizacao(dm, filial, registro, diario);
+        return atualizacao.Executar(nlanc);
     }
 
     std::map<std::string, std::string> linhasDe(const std::string& tabela)
@@ -158,11 +158,11 @@ TEST_F(Atualizacao, PafValuesGoWhereSequenciador64Says)
         TDM local;
         proprio.conectar(local);
         RegistroDeTeste log;
-        TAtualizacaoSequenciador run(local, 1, log, diario);
+        TAtualizacaoSequenciador atualizacao(local, 1, log, diario);
         // Neither entry existed when the table's reading began.
         const TAtualizacaoSequenciador::Leitura antes
             = { { "sequenciador/paf_req25_r06", std::nullopt }, { "sequenciador64/paf_req25_r06ex", std::nullopt } };
-        EXPECT_TRUE(run.GravaSequenciaPaf("paf_req25_r06", "4", antes));
+        EXPECT_TRUE(atualizacao.GravaSequenciaPaf("paf_req25_r06", "4", antes));
 
         auto enviadosAqui = SemControle(proprio.comandos(local.Conexao.threadId()));
         ASSERT_EQ(enviadosAqui.size(), c.consultasPaf.size() + 1);
@@ -204,9 +204,9 @@ TEST_F(Atualizacao, TheFirstErrorEndsTheRunAndKeepsWhatWasWritten)
         TDM local;
         proprio.conectar(local);
         RegistroDeTeste log;
-        TAtualizacaoSequenciador run(local, 1, log, diario);
+        TAtualizacaoSequenciador atualizacao(local, 1, log, diario);
 
-        EXPECT_EQ(MensagemDe([&] { run.Executar(OpcaoNlanc::NaoAjustar); }), proprio.comNome(c.mensagem));
+        EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(OpcaoNlanc::NaoAjustar); }), proprio.comNome(c.mensagem));
 
         const auto linhas = log.linhas();
         ASSERT_GE(linhas.size(), c.ultimasLinhas.size());
@@ -221,14 +221,14 @@ TEST_F(Atualizacao, StoppingCancelsTheStatementInProgressWithoutHalfApplyingIt)
     banco.exec(kSequenciadores);
     banco.exec({ "create table clientes (clientes_id bigint primary key)", "insert into clientes values (5001)",
         "lock tables clientes write" });
-    TAtualizacaoSequenciador run(dm, 1, registro, diario);
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, diario);
     std::string erro;
-    std::thread trabalho([&] { erro = MensagemDe([&] { run.Executar(OpcaoNlanc::NaoAjustar); }); });
+    std::thread emSegundoPlano([&] { erro = MensagemDe([&] { atualizacao.Executar(OpcaoNlanc::NaoAjustar); }); });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     const auto inicio = std::chrono::steady_clock::now();
-    run.Parar();
-    trabalho.join();
+    atualizacao.Parar();
+    emSegundoPlano.join();
     const auto duracao = std::chrono::steady_clock::now() - inicio;
     banco.exec({ "unlock tables" });
 

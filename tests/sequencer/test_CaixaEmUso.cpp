@@ -68,8 +68,8 @@ TEST_F(CaixaEmUso, TheRunStopsWithAMessageInsteadOfLoweringACounterUnderTheTill)
         {
             CaixaSimulado caixa(banco.settings(), c.caixa);
             ASSERT_TRUE(esperar([&] { return caixa.vendas() > 3; })) << caixa.ultimaFalha();
-            TAtualizacaoSequenciador run(dm, 1, registro, diario);
-            erro = MensagemDe([&] { run.Executar(c.nlanc); });
+            TAtualizacaoSequenciador atualizacao(dm, 1, registro, diario);
+            erro = MensagemDe([&] { atualizacao.Executar(c.nlanc); });
             // The till goes on selling after the run, on the counters the run left.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             caixa.Parar();

@@ -36,8 +36,8 @@ protected:
 
     std::string executar(OpcaoNlanc nlanc = OpcaoNlanc::NaoAjustar)
     {
-        TAtualizacaoSequenciador run(dm, 1, registro, diario);
-        return MensagemDe([&] { run.Executar(nlanc); });
+        TAtualizacaoSequenciador atualizacao(dm, 1, registro, diario);
+        return MensagemDe([&] { atualizacao.Executar(nlanc); });
     }
 
     // A journal as an adjustment interrupted after its TRUNCATE leaves it.
@@ -239,8 +239,8 @@ TEST(SessaoEstrita, OnAServerWithoutStrictModeAValueTheColumnCannotHoldEndsTheRu
     for (const auto& c : casos) {
         SCOPED_TRACE(c.descricao);
         RegistroDeTeste registro;
-        TAtualizacaoSequenciador run(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
-        EXPECT_EQ(MensagemDe([&] { run.Executar(c.nlanc); }), c.mensagem);
+        TAtualizacaoSequenciador atualizacao(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
+        EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(c.nlanc); }), c.mensagem);
         for (const auto& linha : registro.linhas())
             EXPECT_EQ(linha.find("3000000000"), std::string::npos) << "logged as written: " << linha;
         EXPECT_EQ(admin.query("select group_concat(nlanc_id) from nlanc").linhas[0][0].toText(), "12");

@@ -11,14 +11,14 @@
 
 // One update run on a thread of its own, so that the window stays responsive.
 // Log lines, progress and notices arrive as queued signals, in the order written.
-class TTrabalhoDeAtualizacao : public QObject, private TObservadorDaAtualizacao {
+class TAtualizacaoEmSegundoPlano : public QObject, private TObservadorDaAtualizacao {
     Q_OBJECT
 public:
     enum class Desfecho { Concluida, Falhou, Parada };
     Q_ENUM(Desfecho)
 
-    TTrabalhoDeAtualizacao(TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const std::filesystem::path& diarioNlanc);
-    ~TTrabalhoDeAtualizacao() override;
+    TAtualizacaoEmSegundoPlano(TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const std::filesystem::path& diarioNlanc);
+    ~TAtualizacaoEmSegundoPlano() override;
 
     void Iniciar();
     // Asks the run to stop and cancels the statement in progress; returns at once.
@@ -31,7 +31,7 @@ signals:
     void ProgressoMudou(int n, int total);
     void AvisoRecebido(const QString& texto);
     // Last of all: the not-found names when completed, the message when failed.
-    void Terminou(TTrabalhoDeAtualizacao::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro);
+    void Terminou(TAtualizacaoEmSegundoPlano::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro);
 
 private:
     void Linha(const std::string& texto) override;

@@ -56,13 +56,13 @@ public:
     std::size_t linhas = 0;
 };
 
-struct Corrida {
+struct Medida {
     double segundos = 0;
     std::size_t naoEncontradas = 0;
 };
 
 // What a click on "Atualizar" does once the window is up: check the branch, then run.
-Corrida Executar(TDM& dm, const std::string& codFisica)
+Medida Executar(TDM& dm, const std::string& codFisica)
 {
     const auto inicio = std::chrono::steady_clock::now();
     const std::int32_t filial = FilialParaExecucao(dm, codFisica);
@@ -138,7 +138,7 @@ int Captura(const ConnectionSettings& s, const std::string& codFisica, const std
 {
     TDM dm;
     Abrir(dm, s, codFisica);
-    const Corrida aquecimento = Executar(dm, codFisica);
+    const Medida aquecimento = Executar(dm, codFisica);
 
     ConnectionSettings semBanco = s;
     semBanco.banco.clear();
@@ -174,7 +174,7 @@ int Captura(const ConnectionSettings& s, const std::string& codFisica, const std
         if (!temTabela)
             admin.execute("set global log_output = '" + saidaOriginal + "'");
     };
-    Corrida capturada;
+    Medida capturada;
     try {
         capturada = Executar(dm, codFisica);
     } catch (...) {

@@ -1,37 +1,37 @@
-#include "TrabalhoDeAtualizacao.h"
+#include "AtualizacaoEmSegundoPlano.h"
 
-TTrabalhoDeAtualizacao::TTrabalhoDeAtualizacao(
+TAtualizacaoEmSegundoPlano::TAtualizacaoEmSegundoPlano(
     TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const std::filesystem::path& diarioNlanc)
     : atualizacao_(dm, filial, *this, diarioNlanc)
     , nlanc_(nlanc)
 {
 }
 
-TTrabalhoDeAtualizacao::~TTrabalhoDeAtualizacao()
+TAtualizacaoEmSegundoPlano::~TAtualizacaoEmSegundoPlano()
 {
     PedirParada();
     Aguardar();
 }
 
-void TTrabalhoDeAtualizacao::Iniciar()
+void TAtualizacaoEmSegundoPlano::Iniciar()
 {
     thread_.reset(QThread::create([this] { Executar(); }));
     thread_->start();
 }
 
-void TTrabalhoDeAtualizacao::PedirParada()
+void TAtualizacaoEmSegundoPlano::PedirParada()
 {
     if (thread_ && thread_->isRunning())
         atualizacao_.Parar();
 }
 
-void TTrabalhoDeAtualizacao::Aguardar()
+void TAtualizacaoEmSegundoPlano::Aguardar()
 {
     if (thread_)
         thread_->wait();
 }
 
-void TTrabalhoDeAtualizacao::Executar()
+void TAtualizacaoEmSegundoPlano::Executar()
 {
     try {
         const ResultadoDaAtualizacao resultado = atualizacao_.Executar(nlanc_);
@@ -44,17 +44,17 @@ void TTrabalhoDeAtualizacao::Executar()
     }
 }
 
-void TTrabalhoDeAtualizacao::Linha(const std::string& texto)
+void TAtualizacaoEmSegundoPlano::Linha(const std::string& texto)
 {
     emit LinhaRegistrada(QString::fromStdString(texto));
 }
 
-void TTrabalhoDeAtualizacao::Progresso(std::size_t n, std::size_t total)
+void TAtualizacaoEmSegundoPlano::Progresso(std::size_t n, std::size_t total)
 {
     emit ProgressoMudou(static_cast<int>(n), static_cast<int>(total));
 }
 
-void TTrabalhoDeAtualizacao::Aviso(const std::string& texto)
+void TAtualizacaoEmSegundoPlano::Aviso(const std::string& texto)
 {
     emit AvisoRecebido(QString::fromStdString(texto));
 }
