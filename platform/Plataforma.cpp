@@ -146,7 +146,9 @@ void LigarKeepalive(std::uintptr_t socket, const KeepaliveTcp& k)
     if (WSAIoctl(s, SIO_KEEPALIVE_VALS, &valores, sizeof(valores), nullptr, 0, &devolvidos, nullptr, nullptr) != 0)
         throw std::system_error(WSAGetLastError(), std::system_category(), "SIO_KEEPALIVE_VALS");
     const DWORD maximo = k.semRespostaSegundos;
-    if (setsockopt(s, IPPROTO_TCP, TCP_MAXRT, reinterpret_cast<const char*>(&maximo), sizeof(maximo)) != 0)
+    // Wine does not know the option: the keepalive above still ends a silent link there.
+    if (setsockopt(s, IPPROTO_TCP, TCP_MAXRT, reinterpret_cast<const char*>(&maximo), sizeof(maximo)) != 0
+        && WSAGetLastError() != WSAENOPROTOOPT)
         throw std::system_error(WSAGetLastError(), std::system_category(), "TCP_MAXRT");
 }
 
