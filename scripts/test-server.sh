@@ -166,6 +166,12 @@ cmd_start() {
     "${innodb_opts[@]}"
   )
   [ "$general_log" -eq 0 ] || server_opts+=(--general-log=1 --log-output=TABLE)
+  # The ed25519 accounts of the tests; scripts/install-deps.sh takes the plugin out of Debian's package.
+  # shellcheck source=cache.sh
+  . "$(dirname "${BASH_SOURCE[0]}")/cache.sh"
+  local plugins
+  plugins=$(quorvel_server_plugin_dir)
+  [ ! -f "$plugins/auth_ed25519.so" ] || server_opts+=(--plugin-dir="$plugins" --plugin-load-add=auth_ed25519)
   server_opts+=("${extra[@]}")
 
   # A session of its own: a Ctrl-C in the caller's terminal reaches the caller's trap, not the server.
