@@ -21,6 +21,14 @@ die() {
   exit 1
 }
 
+# Only platform/ may call the operating system. mingw has these POSIX headers although MSVC does
+# not, so the build alone would not notice them.
+os_headers='unistd\.h|termios\.h|dirent\.h|pthread\.h|strings\.h|fcntl\.h|dlfcn\.h|pwd\.h|sys/[a-z_]+\.h|windows\.h|io\.h|direct\.h|winsock2?\.h'
+if (cd "$ROOT" && grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($os_headers)>" \
+     --include='*.cpp' --include='*.h' -r data sequencer app) >&2; then
+  die "cabeçalhos do sistema operacional fora de platform/ (acima)"
+fi
+
 sdk=$(bash "$ROOT/scripts/windows-sdk.sh") || die "o kit do Windows não foi montado"
 [ -d "$sdk/qt" ] && [ -d "$sdk/mariadb" ] || die "o kit do Windows em $sdk está incompleto"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots: the main window on the demo database, before and after
-# "Atualizar", under Xvfb with a window manager so that the caption shows.
+# "Atualizar", under Xvfb with a window manager so that the caption shows; and the Windows
+# program after a run under wine, when the package has been made (scripts/package-windows.sh).
 #
 #   bash scripts/screenshot.sh        (after a build; writes docs/janela-*.png)
 set -euo pipefail
@@ -47,3 +48,9 @@ DISPLAY=$display xdotool windowactivate --sync "$janela" key alt+a
 sleep 4
 DISPLAY=$display import -window "$janela" -frame "$ROOT/docs/janela-apos-atualizar.png"
 echo "screenshot: docs/janela-principal.png docs/janela-apos-atualizar.png"
+
+zip=$(ls "$ROOT"/dist/quorvel-*-win64.zip 2>/dev/null | head -n 1)
+if [ -n "$zip" ]; then
+  QUORVEL_WINE_SCREENSHOT=$ROOT/docs/janela-windows.png bash "$ROOT/tests/windows/wine.sh" atualizar "$zip" "$ROOT/build"
+  echo "screenshot: docs/janela-windows.png"
+fi

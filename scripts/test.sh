@@ -41,9 +41,19 @@ phase_fuzz() {
   bash "$ROOT/scripts/fuzz.sh"
 }
 
-phase_windows() {
-  say "Verificando que o código sem Qt compila para Windows"
-  bash "$ROOT/scripts/check-windows.sh"
+# Qt and Connector/C cross-built for Windows, once: later runs find them in the cache.
+phase_windows_sdk() {
+  say "Kit do Windows (Qt e Connector/C para mingw-w64)"
+  bash "$ROOT/scripts/windows-sdk.sh" >/dev/null
+}
+
+phase_windows_build() {
+  bash "$ROOT/scripts/build-windows.sh" "$ROOT/build-mingw" >/dev/null
+}
+
+# The zip that the wine tests unpack.
+phase_windows_package() {
+  bash "$ROOT/scripts/package-windows.sh" "$ROOT/build-mingw" >/dev/null
 }
 
 phase_ctest() {
@@ -103,7 +113,9 @@ main() {
   phase_deps
   phase_build
   phase_build_asan
-  phase_windows
+  phase_windows_sdk
+  phase_windows_build
+  phase_windows_package
   phase_fuzz
   isolated phase_ctest_all
 }

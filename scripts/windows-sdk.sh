@@ -118,19 +118,17 @@ download_source() {
 run_with_progress() {
   local label=$1 log=$2
   shift 2
-  local started=$SECONDS last="" now
+  local started=$SECONDS next=$((SECONDS + 20)) now
   "$@" >"$log" 2>&1 &
   local pid=$!
   while kill -0 "$pid" 2>/dev/null; do
-    sleep 2
-    if [ $(( (SECONDS - started) % 20 )) -lt 2 ]; then
-      now=$(grep -o '^\[[0-9]*/[0-9]*\]' "$log" 2>/dev/null | tail -n 1 | tr -d '[]') || now=""
-      if [ -n "$now" ] && [ "$now" != "$last" ]; then
-        awk -v n="${now%/*}" -v t="${now#*/}" -v l="$label" -v s=$((SECONDS - started)) \
-          'BEGIN { printf "    %s: %d/%d (%d%%), %d s\n", l, n, t, 100 * n / t, s }' >&2
-        last=$now
-      fi
-    fi
+    sleep 1
+    [ "$SECONDS" -ge "$next" ] || continue
+    next=$((next + 20))
+    now=$(grep -o '^\[[0-9]*/[0-9]*\]' "$log" 2>/dev/null | tail -n 1 | tr -d '[]') || now=""
+    [ -n "$now" ] || continue
+    awk -v n="${now%/*}" -v t="${now#*/}" -v l="$label" -v s=$((SECONDS - started)) \
+      'BEGIN { printf "    %s: %d/%d (%d%%), %d s\n", l, n, t, 100 * n / t, s }' >&2
   done
   if ! wait "$pid"; then
     tail -n 40 "$log" >&2

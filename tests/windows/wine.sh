@@ -1,0 +1,389 @@
+#!/usr/bin/env bash
+# The Windows package under wine, against the test server, beside the Linux build.
+#
+#   bash tests/windows/wine.sh CASE ZIP LINUX_BUILD_DIR
+#
+# CASE:
+#   atualizar       the packaged quorvel.exe (an ed25519 account, an accented password scrambled
+#                   by the Linux quorvel-senha) opens its window and runs Alt+A on one database;
+#                   the Linux quorvel (the same account, its password scrambled by
+#                   quorvel-senha.exe) does the same on an identical one; both sequencer tables
+#                   must come out equal, and changed.
+#   login_recusado  a wrong password: quorvel.exe shows the same boxes as the Linux quorvel,
+#                   in the same order, and then its main window.
+#
+# The zip is unpacked into an empty C:\ of a new wine prefix whose Z: drive (the Linux file
+# system) is removed, so only what the package carries can load. Each run has its own Xvfb,
+# openbox and prefix; the prefix's wineserver is stopped however the test ends. Needs the
+# QUORVEL_TEST_* variables of a server on 127.0.0.1:3306, the program's fixed port, with the
+# auth_ed25519 plugin (scripts/test.sh starts one). QUORVEL_WINE_SCREENSHOT=FILE keeps a picture
+# of the Windows window after the run (scripts/screenshot.sh).
+set -euo pipefail
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+TITLE='Quorvel Versão 2.2.2.0'
+BOX_TITLE='Quorvel'
+NOT_FOUND_TITLE='Tabelas não encontradas'
+# An accented password: the Windows build scrambles it in Windows-1252, as the store's files.
+PASSWORD='Ação São João 7'
+DROPPED_TABLE=rotas
+
+die() {
+  echo "wine: FALHOU: $*" >&2
+  exit 1
+}
+
+say() {
+  echo "wine: $*" >&2
+}
+
+[ $# -eq 3 ] || die "uso: $0 atualizar|login_recusado ZIP PASTA_DO_BUILD_LINUX"
+case_name=$1
+zip_file=$2
+linux_build=$3
+case "$case_name" in atualizar|login_recusado) ;; *) die "caso desconhecido: $case_name" ;; esac
+[ -f "$zip_file" ] || die "o pacote $zip_file não existe; rode scripts/package-windows.sh (scripts/test.sh o faz)"
+for v in QUORVEL_TEST_HOST QUORVEL_TEST_PORT QUORVEL_TEST_USER QUORVEL_TEST_PASSWORD; do
+  [ -n "${!v:-}" ] || die "$v não está definida: rode pelo scripts/test.sh, que sobe o servidor de teste"
+done
+[ "$QUORVEL_TEST_HOST:$QUORVEL_TEST_PORT" = 127.0.0.1:3306 ] ||
+  die "o programa só conecta na porta 3306; o servidor de teste está em $QUORVEL_TEST_HOST:$QUORVEL_TEST_PORT"
+LINUX_APP=$linux_build/app/quorvel
+LINUX_SENHA=$linux_build/app/senha/quorvel-senha
+[ -x "$LINUX_APP" ] && [ -x "$LINUX_SENHA" ] || die "o build Linux em $linux_build não tem quorvel e quorvel-senha"
+for tool in wine wineboot wineserver Xvfb openbox wmctrl xdotool import unzip; do
+  command -v "$tool" >/dev/null || die "$tool não encontrado; rode scripts/install-deps.sh"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-wine.XXXXXX")
+tag=qw$$_$RANDOM
+databases=()
+account=""
+pids=()
+
+# Wine's own errors only for DLLs that do not load.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all,err+module WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+unset QT_QPA_PLATFORM
+
+cleanup() {
+  local status=$?
+  wineserver -k >/dev/null 2>&1 || true
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local db
+  for db in "${databases[@]}"; do sql "" "DROP DATABASE IF EXISTS \`$db\`" >/dev/null 2>&1 || true; done
+  [ -z "$account" ] || sql "" "DROP USER IF EXISTS '$account'@'%'" >/dev/null 2>&1 || true
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+sql() {
+  local db=$1
+  shift
+  MYSQL_PWD=$QUORVEL_TEST_PASSWORD mariadb --no-defaults --protocol=TCP --host="$QUORVEL_TEST_HOST" \
+    --port="$QUORVEL_TEST_PORT" --user="$QUORVEL_TEST_USER" --default-character-set=utf8mb4 \
+    --batch --skip-column-names ${db:+"$db"} -e "$*"
+}
+
+# --- the display ------------------------------------------------------------------------------
+
+start_display() {
+  local waited=0
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  until [ -s "$work/display" ]; do
+    [ "$waited" -lt 200 ] || die "o Xvfb não subiu em 20 s: $(cat "$work/xvfb.log")"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  export DISPLAY=:$(tr -dc 0-9 <"$work/display")
+  openbox >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  # The window manager answers once it owns the screen.
+  waited=0
+  until wmctrl -m >/dev/null 2>&1; do
+    [ "$waited" -lt 200 ] || die "o openbox não respondeu em 20 s"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+# "ID TITLE" of every managed window.
+windows_now() {
+  wmctrl -l 2>/dev/null | sed -n 's/^\(0x[0-9a-f]*\) \+-\?[0-9]\+ \+[^ ]\+ \(.*\)$/\1 \2/p'
+}
+
+# The id of a window whose title is exactly TITLE, other than the ids given after it.
+window_titled() {
+  local title=$1 id rest
+  shift
+  while read -r id rest; do
+    [ "$rest" = "$title" ] || continue
+    [[ " $* " == *" $id "* ]] && continue
+    echo "$id"
+    return 0
+  done < <(windows_now)
+  return 1
+}
+
+# Waits up to SECONDS for such a window; prints its id.
+wait_window() {
+  local title=$1 seconds=$2 what=$3 waited=0
+  shift 3
+  until window_titled "$title" "$@"; do
+    if [ "$waited" -ge $((seconds * 10)) ]; then
+      snapshot "$case_name"
+      die "$what: nenhuma janela \"$title\" em $seconds s (janelas: $(windows_now | cut -d' ' -f2- | paste -sd'|'))"
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+wait_gone() {
+  local id=$1 seconds=$2 what=$3 waited=0
+  while windows_now | grep -q "^$id "; do
+    [ "$waited" -lt $((seconds * 10)) ] || die "$what: a janela $id não fechou em $seconds s"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+press() {
+  local id=$1
+  shift
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+  sleep 0.3
+  xdotool key --clearmodifiers "$@"
+}
+
+# The whole screen, kept beside the Linux build when a step fails.
+snapshot() {
+  local file=$linux_build/tests/windows/falha-$1.png
+  mkdir -p "$(dirname "$file")"
+  import -window root "$file" 2>/dev/null && say "tela no momento da falha: $file" || true
+}
+
+# The first box a program showed, kept beside the Linux build.
+keep_box() {
+  local file=$linux_build/tests/windows/falha-$case_name-$1.png
+  mkdir -p "$(dirname "$file")"
+  cp "$work/caixa-$1-1.png" "$file" 2>/dev/null && say "a primeira caixa: $file" || true
+}
+
+# --- the programs -----------------------------------------------------------------------------
+
+setup_wine() {
+  say "criando o prefixo do wine"
+  wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; die "wineboot -i falhou"; }
+  wineserver -w
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts
+  [ -d "$fonts" ] || die "o prefixo novo não tem C:\\windows\\Fonts"
+  # Debian's wine leaves its own fonts out of a new prefix.
+  cp /usr/share/wine/fonts/* "$fonts/"
+  /usr/bin/python3 "$HERE/arial.py" "$fonts" || die "não foi possível criar as fontes Arial"
+  # Nothing outside the prefix: a DLL the package lacks cannot be found elsewhere.
+  rm -f "$WINEPREFIX/dosdevices/z:"
+  mkdir -p "$WINEPREFIX/drive_c/Quorvel"
+  unzip -q "$zip_file" -d "$work/unzip"
+  local folder
+  folder=$(find "$work/unzip" -mindepth 1 -maxdepth 1 -type d)
+  [ "$(printf '%s\n' "$folder" | wc -l)" -eq 1 ] && [ -f "$folder/quorvel.exe" ] ||
+    die "o pacote não tem uma pasta única com quorvel.exe"
+  mv "$folder"/* "$WINEPREFIX/drive_c/Quorvel/"
+  WIN_DIR=$WINEPREFIX/drive_c/Quorvel
+}
+
+setup_linux() {
+  LINUX_DIR=$work/linux
+  mkdir -p "$LINUX_DIR"
+  cp "$LINUX_APP" "$LINUX_DIR/"
+  [ -d "$linux_build/app/plugin" ] || die "falta $linux_build/app/plugin (os plugins de autenticação)"
+  cp -r "$linux_build/app/plugin" "$LINUX_DIR/"
+}
+
+windows_senha() {
+  local out
+  out=$(cd "$WIN_DIR" && printf '%s' "$1" | wine 'C:\Quorvel\quorvel-senha.exe') ||
+    die "quorvel-senha.exe falhou"
+  out=${out%$'\r'}
+  [[ "$out" =~ ^[0-9A-F]{4,}$ ]] || die "quorvel-senha.exe escreveu '$out', não um texto cifrado"
+  echo "$out"
+}
+
+linux_senha() {
+  local out
+  out=$(printf '%s' "$1" | "$LINUX_SENHA") || die "quorvel-senha (Linux) falhou"
+  [[ "$out" =~ ^[0-9A-F]{4,}$ ]] || die "quorvel-senha (Linux) escreveu '$out'"
+  echo "$out"
+}
+
+write_ini() {
+  local file=$1 db=$2 user=$3 scrambled=$4
+  printf '[ip]\r\nlocal=127.0.0.1\r\ndatabase=%s\r\nusuario=%s\r\nsenha=%s\r\n\r\n[FilialMatriz]\r\nCodFisica=1\r\n' \
+    "$db" "$user" "$scrambled" >"$file"
+}
+
+# Starts one build's program from its own folder; sets APP_PID.
+start_program() {
+  local which=$1
+  if [ "$which" = windows ]; then
+    (cd "$WIN_DIR" && exec wine 'C:\Quorvel\quorvel.exe') >"$work/app-windows.log" 2>&1 &
+  else
+    "$LINUX_DIR/quorvel" >"$work/app-linux.log" 2>&1 &
+  fi
+  APP_PID=$!
+  pids+=("$APP_PID")
+}
+
+wait_exit() {
+  local which=$1 waited=0
+  while kill -0 "$APP_PID" 2>/dev/null; do
+    [ "$waited" -lt 300 ] || die "$which: o programa não terminou em 30 s depois de fechar a janela"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  wait "$APP_PID" 2>/dev/null || true
+  [ "$which" != windows ] || wineserver -w
+}
+
+# The boxes a program shows before its main window settles, dismissed one by one with Enter;
+# prints one line a box. The window counts as settled once no box has come for SETTLE seconds.
+boxes_until_window() {
+  local which=$1 settle=$2 seen=() main="" quiet=0 box
+  for ((i = 0; i < 600; i++)); do
+    if box=$(window_titled "$BOX_TITLE" "${seen[@]}"); then
+      seen+=("$box")
+      echo "caixa"
+      # Its text can only be read by eye: the Windows Qt has no accessibility bridge here.
+      sleep 0.3
+      import -window root "$work/caixa-$which-${#seen[@]}.png" 2>/dev/null || true
+      press "$box" Return
+      wait_gone "$box" 20 "$which"
+      quiet=0
+      continue
+    fi
+    [ -n "$main" ] || main=$(window_titled "$TITLE") || main=""
+    [ -n "$main" ] || program_alive "$which"
+    if [ -n "$main" ]; then
+      quiet=$((quiet + 1))
+      [ "$quiet" -lt $((settle * 10)) ] || { echo "janela"; return 0; }
+    fi
+    sleep 0.1
+  done
+  snapshot "$case_name"
+  die "$which: a janela principal não se firmou em 60 s"
+}
+
+# A program that ended before its window opened: a DLL missing from the package, say.
+program_alive() {
+  kill -0 "$APP_PID" 2>/dev/null && return 0
+  tail -n 20 "$work/app-$1.log" >&2
+  die "$1: o programa terminou sem abrir a janela principal"
+}
+
+# Opens the program, runs the update with Alt+A and closes it.
+run_update() {
+  local which=$1 boxes main dialog
+  start_program "$which"
+  boxes=$(boxes_until_window "$which" 2)
+  if [ "$boxes" != janela ]; then
+    keep_box "$which"
+    die "$which: caixas antes da janela principal com uma conta válida: o login falhou (veja a tela)"
+  fi
+  main=$(window_titled "$TITLE")
+  say "$which: janela \"$TITLE\" aberta; Alt+A"
+  press "$main" alt+a
+  dialog=$(wait_window "$NOT_FOUND_TITLE" 60 "$which: fim da atualização")
+  press "$dialog" Escape
+  wait_gone "$dialog" 20 "$which"
+  if [ "$which" = windows ]; then
+    sleep 0.5
+    mkdir -p "$linux_build/tests/windows"
+    import -window "$main" -frame "$linux_build/tests/windows/janela-wine.png" 2>/dev/null || true
+    [ -z "${QUORVEL_WINE_SCREENSHOT:-}" ] || cp "$linux_build/tests/windows/janela-wine.png" "$QUORVEL_WINE_SCREENSHOT"
+  fi
+  if window_titled "$BOX_TITLE" >/dev/null; then
+    snapshot "$case_name-$which"
+    die "$which: a atualização terminou com uma caixa de erro (veja a tela)"
+  fi
+  press "$main" alt+F4
+  wait_gone "$main" 30 "$which"
+  wait_exit "$which"
+}
+
+sequencers() {
+  sql "$1" "SELECT 'sequenciador', nome_arquivo, sequencia FROM sequenciador
+            UNION ALL SELECT 'sequenciador64', nome_arquivo, sequencia FROM sequenciador64 ORDER BY 1, 2"
+}
+
+# --- the cases --------------------------------------------------------------------------------
+
+case_atualizar() {
+  local a=${tag}_win b=${tag}_lin
+  databases=("$a" "$b")
+  say "gerando dois bancos idênticos"
+  bash "$ROOT/scripts/gen-database.sh" "$a" >/dev/null || die "gen-database.sh falhou"
+  sql "$a" "DROP TABLE $DROPPED_TABLE"
+  sql "" "CREATE DATABASE \`$b\` CHARACTER SET utf8mb4"
+  MYSQL_PWD=$QUORVEL_TEST_PASSWORD mariadb-dump --no-defaults --protocol=TCP --host="$QUORVEL_TEST_HOST" \
+    --port="$QUORVEL_TEST_PORT" --user="$QUORVEL_TEST_USER" --default-character-set=utf8mb4 "$a" |
+    MYSQL_PWD=$QUORVEL_TEST_PASSWORD mariadb --no-defaults --protocol=TCP --host="$QUORVEL_TEST_HOST" \
+      --port="$QUORVEL_TEST_PORT" --user="$QUORVEL_TEST_USER" --default-character-set=utf8mb4 "$b" ||
+    die "não foi possível copiar $a para $b"
+  local before
+  before=$(sequencers "$a")
+  [ "$before" = "$(sequencers "$b")" ] || die "os dois bancos não saíram iguais"
+
+  account=$tag
+  sql "" "SELECT 1 FROM information_schema.plugins WHERE plugin_name = 'ed25519' AND plugin_status = 'ACTIVE'" |
+    grep -q 1 || die "o servidor de teste não tem o plugin ed25519 ativo (scripts/test-server.sh o carrega de $(bash -c ". '$ROOT/scripts/cache.sh'; quorvel_server_plugin_dir"))"
+  sql "" "CREATE USER '$account'@'%' IDENTIFIED VIA ed25519 USING PASSWORD('$PASSWORD');
+          GRANT ALL ON \`$a\`.* TO '$account'@'%'; GRANT ALL ON \`$b\`.* TO '$account'@'%'"
+
+  # Each build reads the other's scrambled text.
+  write_ini "$WIN_DIR/sistema_vora.ini" "$a" "$account" "$(linux_senha "$PASSWORD")"
+  write_ini "$LINUX_DIR/sistema_vora.ini" "$b" "$account" "$(windows_senha "$PASSWORD")"
+
+  run_update windows
+  run_update linux
+
+  local win lin
+  win=$(sequencers "$a")
+  lin=$(sequencers "$b")
+  if [ "$win" != "$lin" ]; then
+    diff <(echo "$win") <(echo "$lin") >&2 || true
+    die "os sequenciadores do Windows (<) e do Linux (>) diferem"
+  fi
+  [ "$win" != "$before" ] || die "a atualização não mudou nenhum sequenciador"
+  say "OK: sequenciador e sequenciador64 iguais nos dois builds ($(echo "$win" | wc -l) entradas)"
+}
+
+case_login_recusado() {
+  local db=${tag}_rec
+  databases=("$db")
+  sql "" "CREATE DATABASE \`$db\`"
+  write_ini "$WIN_DIR/sistema_vora.ini" "$db" "$QUORVEL_TEST_USER" "$(linux_senha 'senha errada')"
+  write_ini "$LINUX_DIR/sistema_vora.ini" "$db" "$QUORVEL_TEST_USER" "$(linux_senha 'senha errada')"
+  local seen=() boxes
+  for which in linux windows; do
+    start_program "$which"
+    boxes=$(boxes_until_window "$which" 3)
+    seen+=("${boxes//$'\n'/ }")
+    press "$(window_titled "$TITLE")" alt+F4
+    wait_exit "$which"
+  done
+  [[ "${seen[0]}" == caixa*janela ]] || die "Linux: esperava caixas e depois a janela, vi: ${seen[0]}"
+  [ "${seen[1]}" = "${seen[0]}" ] || die "Windows mostrou \"${seen[1]}\", o Linux \"${seen[0]}\""
+  say "OK: login recusado mostra \"${seen[1]}\" nos dois builds"
+}
+
+start_display
+setup_wine
+setup_linux
+"case_$case_name"
