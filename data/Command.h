@@ -11,7 +11,6 @@ public:
     explicit Command(Connection& conexao) : conexao_(conexao) {}
 
     void setSQL(std::string sql) { sql_ = std::move(sql); }
-    const std::string& sql() const { return sql_; }
     // Rows affected.
     std::uint64_t execute() { return conexao_.execute(sql_); }
 

@@ -4,6 +4,7 @@
 #include "Plataforma.h"
 
 #include <errmsg.h>
+#include <mysql.h>
 #include <mysqld_error.h>
 
 #include <algorithm>
@@ -64,13 +65,18 @@ bool isIntegerType(enum_field_types tipo)
     }
 }
 
+bool isUnsigned(const MYSQL_FIELD& campo)
+{
+    return (campo.flags & UNSIGNED_FLAG) != 0;
+}
+
 // Integers keep their width as the server declares it; everything else stays text.
-Value toValue(const char* dados, unsigned long tamanho, const Column& coluna)
+Value toValue(const char* dados, unsigned long tamanho, const MYSQL_FIELD& campo)
 {
     if (dados == nullptr)
         return Value::null();
     std::string texto(dados, tamanho);
-    if (!isIntegerType(coluna.tipo))
+    if (!isIntegerType(campo.type))
         return Value(std::move(texto));
     std::int64_t numero = 0;
     try {
@@ -80,18 +86,16 @@ Value toValue(const char* dados, unsigned long tamanho, const Column& coluna)
     }
     const bool cabeEm32 = numero >= std::numeric_limits<std::int32_t>::min()
         && numero <= std::numeric_limits<std::int32_t>::max();
-    const bool tipoDe64 = coluna.tipo == MYSQL_TYPE_LONGLONG || (coluna.tipo == MYSQL_TYPE_LONG && coluna.isUnsigned());
+    const bool tipoDe64 = campo.type == MYSQL_TYPE_LONGLONG || (campo.type == MYSQL_TYPE_LONG && isUnsigned(campo));
     if (cabeEm32 && !tipoDe64)
         return Value(static_cast<std::int32_t>(numero));
     return Value(numero);
 }
 
-} // namespace
-
-std::string Column::nomeDoTipo() const
+std::string nomeDoTipo(const MYSQL_FIELD& campo, bool binario, unsigned long largura)
 {
-    const std::string sinal = isUnsigned() ? " unsigned" : "";
-    switch (tipo) {
+    const std::string sinal = isUnsigned(campo) ? " unsigned" : "";
+    switch (campo.type) {
     case MYSQL_TYPE_TINY: return "tinyint" + sinal;
     case MYSQL_TYPE_SHORT: return "smallint" + sinal;
     case MYSQL_TYPE_INT24: return "mediumint" + sinal;
@@ -108,22 +112,80 @@ std::string Column::nomeDoTipo() const
     case MYSQL_TYPE_TIME: return "time";
     case MYSQL_TYPE_DATETIME: return "datetime";
     case MYSQL_TYPE_TIMESTAMP: return "timestamp";
-    case MYSQL_TYPE_STRING: return (binario ? "binary(" : "char(") + std::to_string(larguraEmCaracteres) + ")";
+    case MYSQL_TYPE_STRING: return (binario ? "binary(" : "char(") + std::to_string(largura) + ")";
     case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_VARCHAR: return (binario ? "varbinary(" : "varchar(") + std::to_string(larguraEmCaracteres) + ")";
+    case MYSQL_TYPE_VARCHAR: return (binario ? "varbinary(" : "varchar(") + std::to_string(largura) + ")";
     case MYSQL_TYPE_TINY_BLOB:
     case MYSQL_TYPE_MEDIUM_BLOB:
     case MYSQL_TYPE_LONG_BLOB:
     case MYSQL_TYPE_BLOB: return binario ? "blob" : "text";
     case MYSQL_TYPE_NULL: return "null";
-    default: return "type " + std::to_string(static_cast<int>(tipo));
+    default: return "type " + std::to_string(static_cast<int>(campo.type));
     }
+}
+
+Column::Tipo tipoDe(const MYSQL_FIELD& campo)
+{
+    switch (campo.type) {
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+        return Column::Tipo::Texto;
+    default:
+        return isIntegerType(campo.type) ? Column::Tipo::Inteiro : Column::Tipo::Outro;
+    }
+}
+
+Column describe(const MYSQL_FIELD& campo)
+{
+    Column coluna;
+    coluna.nome.assign(campo.name, campo.name_length);
+    coluna.tipo = tipoDe(campo);
+    coluna.inteiroDe32Bits = campo.type == MYSQL_TYPE_TINY || campo.type == MYSQL_TYPE_SHORT
+        || campo.type == MYSQL_TYPE_INT24 || (campo.type == MYSQL_TYPE_LONG && !isUnsigned(campo));
+    coluna.binario = campo.charsetnr == kCharsetBinario;
+    unsigned bytesPorCaractere = 1;
+    if (!coluna.binario) {
+        if (const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(campo.charsetnr); cs && cs->char_maxlen > 0)
+            bytesPorCaractere = cs->char_maxlen;
+    }
+    coluna.larguraEmCaracteres = campo.length / bytesPorCaractere;
+    coluna.nomeDoTipo = nomeDoTipo(campo, coluna.binario, coluna.larguraEmCaracteres);
+    return coluna;
+}
+
+// The one place where a result's columns are described, for both kinds of statement.
+std::vector<Column> describeAll(MYSQL_RES* resultado)
+{
+    const unsigned n = mysql_num_fields(resultado);
+    const MYSQL_FIELD* campos = mysql_fetch_fields(resultado);
+    std::vector<Column> colunas;
+    colunas.reserve(n);
+    for (unsigned i = 0; i < n; ++i)
+        colunas.push_back(describe(campos[i]));
+    return colunas;
+}
+
+} // namespace
+
+bool ErroDoServidor::TabelaInexistente() const
+{
+    return codigo_ == ER_NO_SUCH_TABLE;
+}
+
+void Connection::HandleCloser::operator()(st_mysql* m) const
+{
+    mysql_close(m);
 }
 
 void Connection::open(const ConnectionSettings& settings, unsigned prazoDeResposta)
 {
     close();
-    std::unique_ptr<MYSQL, HandleCloser> novo(mysql_init(nullptr));
+    std::unique_ptr<st_mysql, HandleCloser> novo(mysql_init(nullptr));
     if (!novo)
         throw ErroGeral("Out of memory");
     MYSQL* m = novo.get();
@@ -212,7 +274,7 @@ bool Connection::isAlive()
     return vivo;
 }
 
-MYSQL* Connection::requireOpen() const
+st_mysql* Connection::requireOpen() const
 {
     if (!handle_)
         throw ErroGeral("Not connected");
@@ -264,22 +326,6 @@ void Connection::discardPendingResults()
     }
 }
 
-Column Connection::describe(const MYSQL_FIELD& campo) const
-{
-    Column coluna;
-    coluna.nome.assign(campo.name, campo.name_length);
-    coluna.tipo = campo.type;
-    coluna.flags = campo.flags;
-    coluna.binario = campo.charsetnr == kCharsetBinario;
-    unsigned bytesPorCaractere = 1;
-    if (!coluna.binario) {
-        if (const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(campo.charsetnr); cs && cs->char_maxlen > 0)
-            bytesPorCaractere = cs->char_maxlen;
-    }
-    coluna.larguraEmCaracteres = campo.length / bytesPorCaractere;
-    return coluna;
-}
-
 ResultRows Connection::query(const std::string& sql)
 {
     sendQuery(sql);
@@ -293,11 +339,9 @@ ResultRows Connection::query(const std::string& sql)
     }
 
     ResultRows rows;
-    const unsigned n = mysql_num_fields(resultado.get());
+    rows.colunas = describeAll(resultado.get());
+    const unsigned n = static_cast<unsigned>(rows.colunas.size());
     const MYSQL_FIELD* campos = mysql_fetch_fields(resultado.get());
-    rows.colunas.reserve(n);
-    for (unsigned i = 0; i < n; ++i)
-        rows.colunas.push_back(describe(campos[i]));
 
     rows.linhas.reserve(mysql_num_rows(resultado.get()));
     while (MYSQL_ROW linha = mysql_fetch_row(resultado.get())) {
@@ -305,7 +349,7 @@ ResultRows Connection::query(const std::string& sql)
         std::vector<Value> valores;
         valores.reserve(n);
         for (unsigned i = 0; i < n; ++i)
-            valores.push_back(toValue(linha[i], tamanhos[i], rows.colunas[i]));
+            valores.push_back(toValue(linha[i], tamanhos[i], campos[i]));
         rows.linhas.push_back(std::move(valores));
     }
     discardPendingResults();
@@ -357,10 +401,9 @@ ResultRows Connection::query(const std::string& sql, const std::vector<Value>& p
         return {};
 
     ResultRows rows;
-    const unsigned n = mysql_num_fields(meta.get());
+    rows.colunas = describeAll(meta.get());
+    const unsigned n = static_cast<unsigned>(rows.colunas.size());
     const MYSQL_FIELD* campos = mysql_fetch_fields(meta.get());
-    for (unsigned i = 0; i < n; ++i)
-        rows.colunas.push_back(describe(campos[i]));
 
     // Every column is fetched as text, as the text protocol would deliver it.
     constexpr unsigned long kBufferInicial = 64;
@@ -397,7 +440,7 @@ ResultRows Connection::query(const std::string& sql, const std::vector<Value>& p
                 if (mysql_stmt_fetch_column(stmt.get(), &completo, i, 0) != 0)
                     stmtFail();
             }
-            valores.push_back(toValue(texto.data(), texto.size(), rows.colunas[i]));
+            valores.push_back(toValue(texto.data(), texto.size(), campos[i]));
         }
         rows.linhas.push_back(std::move(valores));
     }

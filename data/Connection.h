@@ -2,8 +2,6 @@
 
 #include "Value.h"
 
-#include <mysql.h>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -19,16 +17,21 @@ struct ConnectionSettings {
     unsigned porta = 3306;
 };
 
+// The client library's own handle; only Connection.cpp sees its definition.
+struct st_mysql;
+
 // What the server says of a result column; enough to check a field's type.
 struct Column {
+    enum class Tipo { Inteiro, Texto, Outro };
+
     std::string nome;
-    enum_field_types tipo = MYSQL_TYPE_NULL;
-    unsigned flags = 0;
+    Tipo tipo = Tipo::Outro;
+    // An integer column that a 32-bit signed field can hold whole.
+    bool inteiroDe32Bits = false;
     unsigned long larguraEmCaracteres = 0;
     bool binario = false;
-
-    bool isUnsigned() const { return (flags & UNSIGNED_FLAG) != 0; }
-    std::string nomeDoTipo() const;
+    // As the server names it: "int unsigned", "varchar(35)", "decimal".
+    std::string nomeDoTipo;
 };
 
 struct ResultRows {
@@ -70,17 +73,15 @@ public:
 
 private:
     struct HandleCloser {
-        void operator()(MYSQL* m) const { mysql_close(m); }
+        void operator()(st_mysql* m) const;
     };
 
-    MYSQL* requireOpen() const;
+    st_mysql* requireOpen() const;
     [[noreturn]] void fail();
     std::string ansiQuotesNotice();
     void sendQuery(const std::string& sql);
     void discardPendingResults();
-    Column describe(const MYSQL_FIELD& campo) const;
-
-    std::unique_ptr<MYSQL, HandleCloser> handle_;
+    std::unique_ptr<st_mysql, HandleCloser> handle_;
     // cancel() may come from another thread while open() or close() replaces the handle.
     std::mutex handleMutex_;
     std::atomic<unsigned long> threadId_{0};

@@ -1,7 +1,6 @@
 #include "DataSet.h"
 
 #include "Erros.h"
-#include "Field.h"
 
 #include <algorithm>
 #include <cctype>
@@ -81,14 +80,6 @@ void DataSet::open()
     if (aberto_)
         return;
     ResultRows resultado = run();
-    for (const Field* campo : campos_) {
-        auto coluna = std::find_if(resultado.colunas.begin(), resultado.colunas.end(),
-            [&](const Column& c) { return sameName(c.nome, campo->columnName()); });
-        if (coluna == resultado.colunas.end())
-            throw ErroGeral(nome_ + ": Field '" + campo->columnName() + "' not found");
-        if (const std::string erro = campo->mismatch(*coluna); !erro.empty())
-            throw ErroGeral(nome_ + ": " + erro);
-    }
     colunas_ = std::move(resultado.colunas);
     linhas_ = std::move(resultado.linhas);
     atual_ = 0;

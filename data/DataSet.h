@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-class Field;
-
 // A named, buffered result with a cursor. Fields of a closed data set read as empty;
 // moving it fails with "<name>: Cannot perform this operation on a closed dataset".
 class DataSet {
@@ -17,8 +15,8 @@ public:
     DataSet(const DataSet&) = delete;
     DataSet& operator=(const DataSet&) = delete;
 
-    void setConnection(Connection& conexao) { conexao_ = &conexao; }
     void setSQL(std::string sql) { sql_ = std::move(sql); }
+    const std::string& nome() const { return nome_; }
     const std::string& sql() const { return sql_; }
     // ":nome" markers in the statement are sent as bound text parameters.
     void setParam(const std::string& nome, std::string valorTexto);
@@ -40,8 +38,6 @@ public:
     const std::vector<Column>& columns() const { return colunas_; }
 
 private:
-    friend class Field;
-    void declare(Field& campo) { campos_.push_back(&campo); }
     void requireOpen() const;
     ResultRows run() const;
     int columnIndex(std::string_view coluna) const;
@@ -50,7 +46,6 @@ private:
     Connection* conexao_;
     std::string sql_;
     std::vector<std::pair<std::string, std::string>> parametros_;
-    std::vector<Field*> campos_;
 
     bool aberto_ = false;
     std::vector<Column> colunas_;

@@ -14,6 +14,8 @@ class ErroDoServidor : public ErroGeral {
 public:
     ErroDoServidor(unsigned codigo, const std::string& mensagem) : ErroGeral(mensagem), codigo_(codigo) {}
     unsigned codigo() const { return codigo_; }
+    // The statement named a table that does not exist.
+    bool TabelaInexistente() const;
 
 private:
     unsigned codigo_;

@@ -1,12 +1,29 @@
 #include "Field.h"
 
 #include "DataSet.h"
+#include "Erros.h"
+
+#include <algorithm>
+#include <cctype>
 
 Field::Field(DataSet& dataSet, std::string coluna)
     : dataSet_(dataSet)
     , coluna_(std::move(coluna))
 {
-    dataSet_.declare(*this);
+}
+
+void Field::Verificar() const
+{
+    const auto& colunas = dataSet_.columns();
+    const auto coluna = std::find_if(colunas.begin(), colunas.end(), [&](const Column& c) {
+        return c.nome.size() == coluna_.size()
+            && std::equal(c.nome.begin(), c.nome.end(), coluna_.begin(),
+                [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    });
+    if (coluna == colunas.end())
+        throw ErroGeral(dataSet_.nome() + ": Field '" + coluna_ + "' not found");
+    if (const std::string erro = mismatch(*coluna); !erro.empty())
+        throw ErroGeral(dataSet_.nome() + ": " + erro);
 }
 
 Value Field::value() const
@@ -21,19 +38,9 @@ std::int32_t IntegerField::AsInteger() const
 
 std::string IntegerField::mismatch(const Column& coluna) const
 {
-    switch (coluna.tipo) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_SHORT:
-    case MYSQL_TYPE_INT24:
+    if (coluna.inteiroDe32Bits)
         return {};
-    case MYSQL_TYPE_LONG:
-        if (!coluna.isUnsigned())
-            return {};
-        break;
-    default:
-        break;
-    }
-    return "Type mismatch for field '" + coluna_ + "', expecting: Integer actual: " + coluna.nomeDoTipo();
+    return "Type mismatch for field '" + coluna_ + "', expecting: Integer actual: " + coluna.nomeDoTipo;
 }
 
 StringField::StringField(DataSet& dataSet, std::string coluna, unsigned long tamanho)
@@ -44,22 +51,11 @@ StringField::StringField(DataSet& dataSet, std::string coluna, unsigned long tam
 
 std::string StringField::mismatch(const Column& coluna) const
 {
-    switch (coluna.tipo) {
-    case MYSQL_TYPE_STRING:
-    case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_VARCHAR:
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-        if (coluna.binario)
-            break;
+    if (coluna.tipo == Column::Tipo::Texto && !coluna.binario) {
         if (coluna.larguraEmCaracteres < tamanho_)
             return "Size mismatch for field '" + coluna_ + "', expecting: " + std::to_string(tamanho_)
                 + " actual: " + std::to_string(coluna.larguraEmCaracteres);
         return {};
-    default:
-        break;
     }
-    return "Type mismatch for field '" + coluna_ + "', expecting: String actual: " + coluna.nomeDoTipo();
+    return "Type mismatch for field '" + coluna_ + "', expecting: String actual: " + coluna.nomeDoTipo;
 }

@@ -143,6 +143,13 @@ void TDM::AbreFilial(const std::string& CodFisica)
     QFilial.close();
     QFilial.setParam("filial", CodFisica);
     QFilial.open();
+    try {
+        QFilialfilial_id.Verificar();
+        QFilialnome.Verificar();
+    } catch (const ErroGeral&) {
+        QFilial.close();
+        throw;
+    }
 }
 
 bool TDM::ConexaoAtiva()

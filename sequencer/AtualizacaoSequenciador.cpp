@@ -5,8 +5,6 @@
 #include "Erros.h"
 #include "TravaDaAtualizacao.h"
 
-#include <mysqld_error.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -217,7 +215,7 @@ std::optional<std::string> TAtualizacaoSequenciador::LerEntrada(const Entrada& e
         return v.isNull() ? std::string("\\N") : v.toText();
     } catch (const ErroDoServidor& e) {
         // A missing sequencer table fails at its REPLACE, with the server's own message.
-        if (e.codigo() == ER_NO_SUCH_TABLE)
+        if (e.TabelaInexistente())
             return std::nullopt;
         throw;
     }

@@ -216,6 +216,9 @@ TEST(Cortes, ClosingWhileAtualizarWaitsOnAnUnreachableServerHidesAtOnceAndEndsQu
     QObject::connect(&fechar, &QTimer::timeout, [&] {
         fechada = vigia.relogio.elapsed();
         j.janela->close();
+        // Hidden by close itself, or on one of the next ticks.
+        if (!j.janela->isVisible())
+            escondida = vigia.relogio.elapsed();
     });
     QObject::connect(&vigia.timer, &QTimer::timeout, [&] {
         if (fechada >= 0 && escondida < 0 && !j.janela->isVisible())
