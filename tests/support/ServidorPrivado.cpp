@@ -177,6 +177,24 @@ void ServidorPrivado::Iniciar()
     esperarResposta();
 }
 
+void ServidorPrivado::Matar()
+{
+    const pid_t pid = static_cast<pid_t>(std::stol(lerArquivo(dir_ / "srv" / "mysqld.pid")));
+    if (::kill(pid, SIGKILL) != 0)
+        throw std::runtime_error("could not kill the private server");
+    // Not our child: gone when /proc no longer lists it, or lists it as a zombie nobody reaps.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const std::string estado = lerArquivo("/proc/" + std::to_string(pid) + "/stat");
+        const auto fim = estado.rfind(')');
+        if (estado.empty() || (fim != std::string::npos && estado.compare(fim, 3, ") Z") == 0))
+            return;
+        if (std::chrono::steady_clock::now() > limite)
+            throw std::runtime_error("the private server outlived SIGKILL");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 void ServidorPrivado::Congelar()
 {
     ::kill(static_cast<pid_t>(std::stol(lerArquivo(dir_ / "srv" / "mysqld.pid"))), SIGSTOP);

@@ -25,6 +25,9 @@ public:
     void Parar();
     // Up again on the same port with the same data and options, answering before it returns.
     void Iniciar();
+    // Killed at once (SIGKILL), as in a crash: the data stays, and Iniciar() brings it back
+    // through crash recovery. Returns once the process is gone.
+    void Matar();
     // Frozen and thawed (SIGSTOP, SIGCONT): a server that accepts connections and never answers,
     // as when the network between goes down.
     void Congelar();
