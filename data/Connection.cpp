@@ -35,10 +35,13 @@ constexpr unsigned kPrazoDoPing = 5;
 
 // Every session of the program: a lock held by a till ends the waiting statement with the
 // server's "Lock wait timeout exceeded" within a minute (never later than the server's own
-// setting), and a value the column cannot hold is an error, not a clamped or cut-short write.
+// setting); a value the column cannot hold is an error, not a clamped or cut-short write; and
+// the session of a PC that lost power mid-run, with its locks, is dropped within 10 minutes
+// instead of the server's 8 hours (an idle window connects again before its next run).
 constexpr const char* kAjustesDaSessao
     = "SET SESSION lock_wait_timeout = LEAST(@@global.lock_wait_timeout, 60),"
       " innodb_lock_wait_timeout = LEAST(@@global.innodb_lock_wait_timeout, 60),"
+      " wait_timeout = LEAST(@@global.wait_timeout, 600),"
       " sql_mode = CONCAT_WS(',', NULLIF(@@session.sql_mode, ''), 'STRICT_ALL_TABLES')";
 
 // A silent link (a pulled cable, a VPN gone) is dropped after about 45 seconds; a live

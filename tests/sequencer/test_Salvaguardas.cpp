@@ -247,3 +247,16 @@ TEST(SessaoEstrita, OnAServerWithoutStrictModeAValueTheColumnCannotHoldEndsTheRu
         EXPECT_EQ(admin.query("select sequencia from sequenciador").linhas[0][0].toText(), "1");
     }
 }
+
+TEST_F(Salvaguardas, TheSessionBoundsItsWaitsAndIsStrict)
+{
+    const ResultRows r = dm.Conexao.query("select @@session.lock_wait_timeout, @@session.innodb_lock_wait_timeout,"
+                                          " @@session.wait_timeout, @@session.sql_mode, @@global.lock_wait_timeout");
+    const auto& v = r.linhas.at(0);
+    // The test server's own 5 s stays, being shorter than the program's minute.
+    EXPECT_EQ(v[4].toText(), "5");
+    EXPECT_EQ(v[0].toText(), "5");
+    EXPECT_EQ(v[1].toText(), "5");
+    EXPECT_EQ(v[2].toText(), "600");
+    EXPECT_NE(v[3].toText().find("STRICT_ALL_TABLES"), std::string::npos) << v[3].toText();
+}
