@@ -2,7 +2,7 @@
 # Generates a demo back-office database with every catalogue table, the sequencer tables,
 # nlanc and movment, filled server-side from MariaDB's SEQUENCE engine.
 #
-#   scripts/gen-database.sh [--credentials FILE] [--replace] [--jobs N] DBNAME [SCALE]
+#   scripts/gen-database.sh [--credentials FILE] [--replace] [--jobs N] [--filiais N] [--loja] DBNAME [SCALE]
 #
 # Connection: the variables QUORVEL_TEST_HOST, QUORVEL_TEST_PORT, QUORVEL_TEST_USER and
 # QUORVEL_TEST_PASSWORD (QUORVEL_TEST_SOCKET, when set, is used instead of host and port), as
@@ -12,10 +12,14 @@
 # FILIAL_DEMO (environment, default 1): the branch whose counters the demo puts right.
 # --replace drops DBNAME first; without it an existing DBNAME is an error.
 # --jobs N: tables filled at the same time (default: up to 4, by processor count).
+# --filiais N: branches, 2 to 20 (default: 5 below scale 0.01, else 20), the demo branch first.
+# --loja: a store's own database: the demo branch holds 90% of every table's rows (tables
+# flagged nodemo excepted), the other branches share the rest; without it the rows go to every
+# branch in turn.
 set -euo pipefail
 
 usage() {
-  echo "uso: $0 [--credentials ARQUIVO] [--replace] [--jobs N] BANCO [ESCALA]" >&2
+  echo "uso: $0 [--credentials ARQUIVO] [--replace] [--jobs N] [--filiais N] [--loja] BANCO [ESCALA]" >&2
   exit 2
 }
 
@@ -26,6 +30,8 @@ die() {
 
 replace=0
 jobs=0
+filiais=0
+store=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --credentials)
@@ -39,6 +45,11 @@ while [ $# -gt 0 ]; do
       [ $# -ge 2 ] || usage
       jobs=$2
       shift 2 ;;
+    --filiais)
+      [ $# -ge 2 ] || usage
+      filiais=$2
+      shift 2 ;;
+    --loja) store=1; shift ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -57,6 +68,9 @@ awk -v s="$scale" 'BEGIN { exit !(s > 0) }' || die "a escala deve ser maior que 
 demo=$((10#$demo))
 [ "$demo" -ge 1 ] || die "FILIAL_DEMO deve estar entre 1 e 999"
 [[ "$jobs" =~ ^[0-9]+$ ]] || die "--jobs deve ser um número"
+[[ "$filiais" =~ ^[0-9]{1,2}$ ]] && { [ "$filiais" -eq 0 ] || { [ "$filiais" -ge 2 ] && [ "$filiais" -le 20 ]; }; } ||
+  die "--filiais deve estar entre 2 e 20"
+filiais=$((10#$filiais))
 if [ "$jobs" -eq 0 ]; then
   jobs=$(nproc 2>/dev/null || echo 1)
   [ "$jobs" -le 4 ] || jobs=4
@@ -99,7 +113,13 @@ declare -A branch_names=(
 )
 [ -n "${branch_names[$demo]:-}" ] || branch_names[$demo]="Drogaria Modelo - Filial $demo"
 
-if awk -v s="$scale" 'BEGIN { exit !(s < 0.01) }'; then count=5; else count=20; fi
+if [ "$filiais" -gt 0 ]; then
+  count=$filiais
+elif awk -v s="$scale" 'BEGIN { exit !(s < 0.01) }'; then
+  count=5
+else
+  count=20
+fi
 branches=("$demo")
 for b in "${all_branches[@]}"; do
   [ "${#branches[@]}" -lt "$count" ] || break
@@ -107,13 +127,31 @@ for b in "${all_branches[@]}"; do
 done
 others=("${branches[@]:1}")
 
+# Rows go to a list of branches in turns: the first branch takes WEIGHT rows of each turn, every
+# other branch one. The demo branch of a store's own database takes 90% of them.
+own_weight=1
+[ "$store" -eq 0 ] || own_weight=$((9 * (count - 1)))
+
 # ELT(position, ...) picks a branch code from the row number without a join.
 branch_expr() {
-  local shift_by=$1
-  shift
-  local list
-  list=$(IFS=,; echo "$*")
-  echo "CAST(ELT(1 + (s.seq - 1 + $shift_by) % $#, $list) AS UNSIGNED)"
+  local shift_by=$1 weight=$2
+  shift 2
+  local slots=() i list
+  for ((i = 1; i < weight; i++)); do slots+=("$1"); done
+  slots+=("$@")
+  list=$(IFS=,; echo "${slots[*]}")
+  echo "CAST(ELT(1 + (s.seq - 1 + $shift_by) % ${#slots[@]}, $list) AS UNSIGNED)"
+}
+
+# The row's sequence number within its own branch, from 1.
+seq_expr() {
+  local weight=$1 n=$2
+  if [ "$weight" -eq 1 ]; then
+    echo "(s.seq - 1) DIV $n + 1"
+  else
+    local turn=$((weight + n - 1))
+    echo "IF((s.seq - 1) % $turn < $weight, (s.seq - 1) DIV $turn * $weight + (s.seq - 1) % $turn + 1, (s.seq - 1) DIV $turn + 1)"
+  fi
 }
 
 # One table per line:
@@ -219,27 +257,28 @@ ufs="'SP','RJ','MG','PR','RS','BA','PE','GO','PA','CE'"
 # SQL that creates and fills one table.
 table_sql() {
   local idx=$1 name=$2 key=$3 type=$4 filial=$5 layout=$6 weight=$7 desc=$8 flags=$9
-  local rows n_br br_expr filial_expr key_sql key_expr base
+  local rows n_br br_expr filial_expr key_sql key_expr base seq own=$own_weight
   rows=$(rows_for "$weight")
   local list=("${branches[@]}")
-  [[ ",$flags," != *,nodemo,* ]] || list=("${others[@]}")
+  [[ ",$flags," != *,nodemo,* ]] || { list=("${others[@]}"); own=1; }
   n_br=${#list[@]}
   # Sequence numbers of different tables start at different places.
   base=$(( (idx * 137) % 900 ))
   if [ "$type" = I ]; then
     # An INT key holds sequence numbers below about 2.1 million.
-    local cap=$(( n_br * (2000000 - base) ))
+    local cap=$(( (own + n_br - 1) * (2000000 - base) / own ))
     [ "$rows" -le "$cap" ] || rows=$cap
   fi
-  br_expr=$(branch_expr 0 "${list[@]}")
-  key_expr="((s.seq - 1) DIV $n_br + 1 + $base) * 1000 + $br_expr"
+  br_expr=$(branch_expr 0 "$own" "${list[@]}")
+  seq=$(seq_expr "$own" "$n_br")
+  key_expr="($seq + $base) * 1000 + $br_expr"
   case "$type" in
     B) key_sql="BIGINT NOT NULL" ;;
     I) key_sql="INT NOT NULL" ;;
     T) key_sql="VARCHAR(20) NOT NULL"; key_expr="CAST($key_expr AS CHAR)" ;;
   esac
   filial_expr=$br_expr
-  [ "$filial" != x ] || filial_expr=$(branch_expr 1 "${list[@]}")
+  [ "$filial" != x ] || filial_expr=$(branch_expr 1 "$own" "${list[@]}")
 
   local cols=() vals=() keys=()
   case "$layout" in
@@ -279,7 +318,7 @@ table_sql() {
   cols+=("descricao VARCHAR(80) NOT NULL" "data_cadastro DATETIME NOT NULL" "valor DECIMAL(12,2) NOT NULL")
   insert_cols+=(descricao data_cadastro valor)
   insert_vals+=(
-    "CONCAT('$desc ', (s.seq - 1) DIV $n_br + 1 + $base)"
+    "CONCAT('$desc ', $seq + $base)"
     "TIMESTAMP'2019-01-01 08:00:00' + INTERVAL (s.seq * 7) MINUTE"
     "((s.seq * 7919) % 100000) / 100"
   )
@@ -331,16 +370,17 @@ setup_sql() {
 }
 
 movment_sql() {
-  local rows n_br br_expr
+  local rows n_br br_expr seq
   rows=$(rows_for "$movment_weight")
   n_br=${#branches[@]}
-  br_expr=$(branch_expr 0 "${branches[@]}")
+  br_expr=$(branch_expr 0 "$own_weight" "${branches[@]}")
+  seq=$(seq_expr "$own_weight" "$n_br")
   echo "CREATE TABLE movment (movment_id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, numlanc BIGINT NOT NULL," \
        "filial_id INT NOT NULL, data_movimento DATETIME NOT NULL, historico VARCHAR(60) NOT NULL," \
        "valor DECIMAL(12,2) NOT NULL, KEY ix_movment_filial (filial_id)) ENGINE=InnoDB;"
   # Two lines per entry number, numbered per branch.
-  printf 'BEGIN;\nINSERT INTO movment (movment_id, numlanc, filial_id, data_movimento, historico, valor) SELECT s.seq, (s.seq - 1) DIV %s DIV 2 + 1, %s, %s, %s, %s FROM seq_1_to_%s s;\nCOMMIT;\n' \
-    "$n_br" "$br_expr" \
+  printf 'BEGIN;\nINSERT INTO movment (movment_id, numlanc, filial_id, data_movimento, historico, valor) SELECT s.seq, (%s - 1) DIV 2 + 1, %s, %s, %s, %s FROM seq_1_to_%s s;\nCOMMIT;\n' \
+    "$seq" "$br_expr" \
     "TIMESTAMP'2019-01-01 08:00:00' + INTERVAL (s.seq * 3) MINUTE" \
     "ELT(1 + s.seq % 4, 'Venda à vista', 'Venda a prazo', 'Recebimento de título', 'Pagamento a fornecedor')" \
     "((s.seq * 6151) % 500000) / 100" "$rows"
@@ -416,5 +456,7 @@ done
 
 total=$(echo "SELECT SUM(table_rows) FROM information_schema.tables WHERE table_schema = '$db';" | run_sql)
 elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
-echo "gen-database: banco $db criado (escala $scale, ${#branches[@]} filiais, filial de demonstração $demo," \
+layout="filial de demonstração $demo"
+[ "$store" -eq 0 ] || layout="loja: filial $demo com 90% das linhas"
+echo "gen-database: banco $db criado (escala $scale, ${#branches[@]} filiais, $layout," \
      "cerca de $total linhas, ${elapsed} s)"

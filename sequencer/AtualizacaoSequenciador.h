@@ -51,6 +51,9 @@ public:
     // except where the NLanc adjustment has begun to change nlanc.
     void Parar() { parada_.Pedir(); }
 
+    // Before Executar: the opt-in fast reading of each table's last key (TUltimaChave).
+    void UsarModoRapido(bool rapido) { ultimaChave_.UsarModoRapido(rapido); }
+
     // Where a counter is kept, and the statement that writes it.
     struct Entrada {
         std::string tabela;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <regex>
 
 namespace {
 
@@ -22,6 +24,14 @@ bool tipoTexto(std::string tipo)
     const auto comeca = [&](std::string_view p) { return tipo.rfind(p, 0) == 0; };
     return comeca("char") || comeca("varchar") || comeca("text") || comeca("tinytext") || comeca("mediumtext")
         || comeca("longtext");
+}
+
+// The integer types, without zerofill (whose text form has leading zeros).
+bool tipoInteiro(const std::string& tipo)
+{
+    static const std::regex inteiro(
+        R"(^(tinyint|smallint|mediumint|int|bigint)(\([0-9]+\))?( unsigned)?$)", std::regex::icase);
+    return std::regex_match(tipo, inteiro);
 }
 
 } // namespace
@@ -47,9 +57,15 @@ bool TUltimaChave::TabelaExiste(const std::string& Tabela)
 TUltimaChave::Chave TUltimaChave::ColunaChave(const std::string& Tabela)
 {
     auto campos = dm_.AbreConsulta("show fields from " + Tabela, true, false);
+    std::optional<Chave> primaria;
+    int colunasDaPrimaria = 0;
     for (campos->first(); !campos->eof(); campos->next()) {
-        if (campos->field("key").toText() == "PRI")
-            return { campos->field("field").toText(), campos->field("type").toText() };
+        if (campos->field("key").toText() == "PRI" && colunasDaPrimaria++ == 0)
+            primaria = Chave { campos->field("field").toText(), campos->field("type").toText() };
+    }
+    if (primaria) {
+        primaria->unicaPrimaria = colunasDaPrimaria == 1;
+        return *primaria;
     }
     // Without a primary key the first column is the key.
     campos->first();
@@ -82,11 +98,15 @@ std::int64_t TUltimaChave::UltimoCodigo(const std::string& Tabela)
     const Chave chave = ColunaChave(T);
     const std::string& K = chave.campo;
     const bool chaveTexto = tipoTexto(chave.tipo);
+    // max() over the matches and the first match in descending order are the same key: on an
+    // integer column both orders are numeric, and the text of an integer has no leading zeros, so
+    // the stripped text and its errors are the same too. Only the index makes it faster.
+    const bool pelaChave = rapido_ && chave.unicaPrimaria && tipoInteiro(chave.tipo);
 
     // On text keys max() is text order (99001 above 100001, 0005001 above 100001): the greatest
     // whole number comes first instead, and keys that are not whole numbers take no part.
-    std::string sql = chaveTexto ? "select SUBSTRING(" + K + ", 1, LENGTH(" + K + ")-3) "
-                                 : "select SUBSTRING(max(" + K + "), 1, LENGTH(max(" + K + "))-3) ";
+    std::string sql = chaveTexto || pelaChave ? "select SUBSTRING(" + K + ", 1, LENGTH(" + K + ")-3) "
+                                              : "select SUBSTRING(max(" + K + "), 1, LENGTH(max(" + K + "))-3) ";
     sql += kQuebra;
     sql += "from " + T;
     sql += kQuebra;
@@ -100,6 +120,9 @@ std::int64_t TUltimaChave::UltimoCodigo(const std::string& Tabela)
         sql += "and " + K + " regexp \"^[-+]?[0-9]+$\"";
         sql += kQuebra;
         sql += "order by cast(" + K + " as decimal(65)) desc limit 1";
+    } else if (pelaChave) {
+        sql += kQuebra;
+        sql += "order by " + K + " desc limit 1";
     }
     return dm_.RetornaValor(sql, Value(std::int32_t { 0 }), true).toInt64();
 }

@@ -19,13 +19,20 @@ public:
     // The branch number written with at least three digits.
     std::string SufixoFilial() const;
 
+    // Opt-in: where the key is a single-column integer primary key, the same value is read
+    // through the index (the greatest matching key first) instead of max() over every match.
+    // Off, the statements are those above, exactly.
+    void UsarModoRapido(bool rapido) { rapido_ = rapido; }
+
 private:
     struct Chave {
         std::string campo;
         std::string tipo;
+        bool unicaPrimaria = false; // the primary key's only column
     };
     Chave ColunaChave(const std::string& Tabela);
 
     TDM& dm_;
     std::int32_t filial_;
+    bool rapido_ = false;
 };
