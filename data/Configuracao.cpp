@@ -14,6 +14,9 @@ Configuracao LerConfiguracao(const std::filesystem::path& arquivo, const std::st
         ini.ReadString(secao, "usuario", "root"),
         ini.ReadString(secao, "senha", ""),
         ini.ReadString("FilialMatriz", "CodFisica", ""),
+        ini.ReadString("Quorvel", "rapido", "") == "1",
+        ini.ReadString(secao, "tls", "") == "exigir",
+        ini.ReadString(secao, "tls_ca", ""),
     };
 }
 

@@ -10,6 +10,13 @@ struct Configuracao {
     std::string usuario;      // [ip] usuario
     std::string senhaCifrada; // [ip] senha, as the file holds it
     std::string codFisica;    // [FilialMatriz] CodFisica
+    bool rapido = false;      // [Quorvel] rapido=1: the opt-in fast reading of the last keys
+    // [ip] tls=exigir: TLS required and the server's certificate verified, against the system's
+    // authorities or [ip] tls_ca (a PEM file). Absent: no certificate check whatever the client
+    // library's version, so a self-signed store server is reached as before (TLS is then used
+    // only where the library starts it by itself, Connector/C 3.4 and later).
+    bool exigirTls = false;
+    std::string tlsCa;
 };
 
 // Reads the connection keys from the given section (the program's is "ip").

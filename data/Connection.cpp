@@ -210,6 +210,13 @@ void Connection::open(const ConnectionSettings& settings, unsigned prazoDeRespos
     }
     opcao(MYSQL_SET_CHARSET_NAME, "utf8mb4", "MYSQL_SET_CHARSET_NAME");
     opcao(MYSQL_INIT_COMMAND, kAjustesDaSessao, "MYSQL_INIT_COMMAND");
+    // Said either way, so that the library's version does not decide (3.4 verifies by default,
+    // and store servers often have a self-signed certificate).
+    my_bool exigirTls = settings.exigirTls ? 1 : 0;
+    opcao(MYSQL_OPT_SSL_ENFORCE, &exigirTls, "MYSQL_OPT_SSL_ENFORCE");
+    opcao(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &exigirTls, "MYSQL_OPT_SSL_VERIFY_SERVER_CERT");
+    if (!settings.tlsCa.empty())
+        opcao(MYSQL_OPT_SSL_CA, settings.tlsCa.c_str(), "MYSQL_OPT_SSL_CA");
     // Authentication plugins (ed25519, caching_sha2_password) ship beside the program.
     const std::string plugins = (DiretorioDoPrograma() / "plugin").string();
     if (std::error_code e; std::filesystem::is_directory(plugins, e))

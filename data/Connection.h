@@ -15,6 +15,9 @@ struct ConnectionSettings {
     std::string usuario;
     std::string senha;
     unsigned porta = 3306;
+    // See Configuracao: required and verified, or neither.
+    bool exigirTls = false;
+    std::string tlsCa = {};
 };
 
 // The client library's own handle; only Connection.cpp sees its definition.

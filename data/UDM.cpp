@@ -50,13 +50,15 @@ void TDM::ConectarPeloIni()
 void TDM::LerIniEConectar(const std::filesystem::path& ArquivoIni, const std::string& Secao, unsigned Porta)
 {
     const Configuracao ini = LerConfiguracao(ArquivoIni, Secao);
+    exigirTls_ = ini.exigirTls;
+    tlsCa_ = ini.tlsCa;
     Conectar(ini.servidor, ini.banco, ini.usuario, SenhaDoArquivo(ini.senhaCifrada), Porta);
 }
 
 void TDM::Conectar(const std::string& Servidor, const std::string& Banco, const std::string& Usuario,
     const std::string& Senha, unsigned Porta)
 {
-    AbrirComAsDuasFormasDaSenha({ Servidor, Banco, Usuario, Senha, Porta });
+    AbrirComAsDuasFormasDaSenha({ Servidor, Banco, Usuario, Senha, Porta, exigirTls_, tlsCa_ });
 }
 
 void TDM::AbrirComAsDuasFormasDaSenha(ConnectionSettings settings)

@@ -68,6 +68,9 @@ private:
 
     std::filesystem::path arquivoIni_;
     unsigned porta_;
+    // From the settings file, for every connection Conectar makes.
+    bool exigirTls_ = false;
+    std::string tlsCa_;
     mutable std::mutex mutexConexao_;
     std::optional<ConnectionSettings> ultimaConexao_;
     std::string senhaDada_;

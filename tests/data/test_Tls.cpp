@@ -1,0 +1,72 @@
+// TLS as the settings file asks for it: by default a self-signed store server is reached as
+// before; "tls=exigir" refuses a server without TLS or with a certificate nobody vouches for.
+#include "Erros.h"
+#include "ServidorDeTeste.h"
+#include "ServidorPrivado.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+struct Certificado {
+    Certificado()
+    {
+        const std::string comando = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+                                    " -addext subjectAltName=IP:127.0.0.1 -keyout '"
+            + chave.string() + "' -out '" + certificado.string() + "' >/dev/null 2>&1";
+        if (std::system(comando.c_str()) != 0)
+            throw std::runtime_error("openssl could not make the test certificate");
+    }
+    DiretorioTemporario pasta;
+    std::filesystem::path chave = pasta.caminho() / "chave.pem";
+    std::filesystem::path certificado = pasta.caminho() / "certificado.pem";
+};
+
+std::string Cifra(Connection& c)
+{
+    const ResultRows r = c.query("show session status like 'Ssl_cipher'");
+    return r.linhas.empty() ? std::string() : r.linhas[0][1].toText();
+}
+
+} // namespace
+
+TEST(Tls, TheSettingsFileDecidesWhetherTheCertificateIsChecked)
+{
+    const Certificado cert;
+    ServidorPrivado comTls(
+        std::vector<std::string> { "--ssl-cert=" + cert.certificado.string(), "--ssl-key=" + cert.chave.string() });
+    ServidorPrivado semTls;
+
+    struct Caso {
+        const char* descricao;
+        ServidorPrivado& servidor;
+        bool exigir;
+        std::string ca;
+        std::string erroContem; // empty: connects
+    };
+    const Caso casos[] = {
+        { "default, self-signed server", comTls, false, "", "" },
+        { "default, server without TLS", semTls, false, "", "" },
+        { "required, certificate from an unknown authority", comTls, true, "", "TLS/SSL error" },
+        { "required, certificate given as the authority", comTls, true, cert.certificado.string(), "" },
+        { "required, server without TLS", semTls, true, "", "SSL" },
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.descricao);
+        ConnectionSettings s = c.servidor.settings();
+        s.exigirTls = c.exigir;
+        s.tlsCa = c.ca;
+        Connection conexao;
+        const std::string erro = MensagemDe([&] { conexao.open(s); });
+        if (c.erroContem.empty()) {
+            EXPECT_EQ(erro, "(nothing raised)");
+            if (c.exigir) {
+                EXPECT_FALSE(Cifra(conexao).empty()) << "connected without TLS";
+            }
+        } else {
+            EXPECT_NE(erro.find(c.erroContem), std::string::npos) << erro;
+        }
+    }
+}
