@@ -21,6 +21,8 @@ public:
     ~TAtualizacaoEmSegundoPlano() override;
 
     void Iniciar();
+    // Before Iniciar: [Quorvel] rapido in the settings file.
+    void UsarModoRapido(bool rapido) { atualizacao_.UsarModoRapido(rapido); }
     // Asks the run to stop and cancels the statement in progress; returns at once.
     void PedirParada();
     // Waits for the run's thread to end.

@@ -245,6 +245,7 @@ void TFMain::IniciarAtualizacao(std::int32_t filial)
     }
 
     emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(dm_, filial, nlanc, ArquivoDoDiarioNlanc(dm_.ArquivoIni()));
+    emSegundoPlano_->UsarModoRapido(LerConfiguracao(dm_.ArquivoIni()).rapido);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaRegistrada, ListTables, &QPlainTextEdit::appendPlainText);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, this, [this](int n, int total) {
         Progresso->setRange(0, total);

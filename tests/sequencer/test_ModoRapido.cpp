@@ -1,4 +1,5 @@
 #include "Catalogo.h"
+#include "Configuracao.h"
 #include "Fixture.h"
 #include "UltimaChave.h"
 
@@ -277,4 +278,23 @@ TEST_F(ModoRapido, BothModesGiveEveryTableTheSameValueOnTheGeneratedDatabases)
         EXPECT_EQ(lidasPor[0], (Formas { { "max", lidasPor[0]["max"] }, { "texto", texto } }));
         EXPECT_EQ(lidasPor[1], (Formas { { "indice", pelaChave }, { "max", semIndice }, { "texto", texto } }));
     }
+}
+
+TEST(ModoRapidoNoIni, OnlyRapidoEqualTo1InTheQuorvelSectionTurnsItOn)
+{
+    const std::pair<const char*, bool> casos[] = {
+        { "[ip]\r\nlocal=10.0.0.5\r\n", false },
+        { "[Quorvel]\r\nrapido=1\r\n", true },
+        { "[quorvel]\nRAPIDO = 1 \n", true },
+        { "[Quorvel]\r\nrapido=0\r\n", false },
+        { "[Quorvel]\r\nrapido=sim\r\n", false },
+        { "[Quorvel]\r\nrapido=\r\n", false },
+        { "[ip]\r\nrapido=1\r\n", false },
+    };
+    DiretorioTemporario pasta;
+    for (const auto& [texto, rapido] : casos) {
+        const Configuracao ini = LerConfiguracao(pasta.escrever("sistema_vora.ini", texto));
+        EXPECT_EQ(ini.rapido, rapido) << texto;
+    }
+    EXPECT_FALSE(LerConfiguracao(pasta.caminho() / "nenhum.ini").rapido);
 }
