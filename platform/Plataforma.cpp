@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 
@@ -92,6 +94,86 @@ bool EntradaEhTerminal()
     return _isatty(_fileno(stdin)) != 0;
 }
 
+std::filesystem::path DiretorioDeDadosDoUsuario()
+{
+    const auto variavel = [](const wchar_t* nome) {
+        std::wstring valor(MAX_PATH, L'\0');
+        DWORD n = GetEnvironmentVariableW(nome, valor.data(), static_cast<DWORD>(valor.size()));
+        if (n > valor.size()) {
+            valor.resize(n);
+            n = GetEnvironmentVariableW(nome, valor.data(), n);
+        }
+        valor.resize(n < valor.size() ? n : 0);
+        return valor;
+    };
+    // Set on every Windows 10 and 11; the profile's usual place otherwise.
+    if (const std::wstring local = variavel(L"LOCALAPPDATA"); !local.empty())
+        return std::filesystem::path(local) / L"Quorvel";
+    if (const std::wstring perfil = variavel(L"USERPROFILE"); !perfil.empty())
+        return std::filesystem::path(perfil) / L"AppData" / L"Local" / L"Quorvel";
+    throw std::system_error(ERROR_ENVVAR_NOT_FOUND, std::system_category(), "LOCALAPPDATA");
+}
+
+DataHoraLocal AgoraLocal()
+{
+    SYSTEMTIME t {};
+    GetLocalTime(&t);
+    return { t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds };
+}
+
+namespace {
+
+std::mutex mutexDoConsole;
+const std::function<void()>* aoInterromperDoConsole = nullptr;
+HANDLE fimDoConsole = nullptr;
+
+BOOL WINAPI AoEventoDoConsole(DWORD evento)
+{
+    HANDLE fim = nullptr;
+    {
+        std::lock_guard trava(mutexDoConsole);
+        if (aoInterromperDoConsole == nullptr)
+            return FALSE;
+        (*aoInterromperDoConsole)();
+        fim = fimDoConsole;
+    }
+    // Windows ends the process once this returns: the stop gets a few seconds to finish.
+    if (evento == CTRL_CLOSE_EVENT || evento == CTRL_LOGOFF_EVENT || evento == CTRL_SHUTDOWN_EVENT)
+        WaitForSingleObject(fim, 4000);
+    return TRUE;
+}
+
+} // namespace
+
+struct TInterrupcaoDoConsole::Estado {
+    std::function<void()> aoInterromper;
+};
+
+TInterrupcaoDoConsole::TInterrupcaoDoConsole(std::function<void()> aoInterromper)
+    : estado_(std::make_unique<Estado>())
+{
+    estado_->aoInterromper = std::move(aoInterromper);
+    {
+        std::lock_guard trava(mutexDoConsole);
+        fimDoConsole = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (fimDoConsole == nullptr)
+            FalhaWindows("CreateEventW");
+        aoInterromperDoConsole = &estado_->aoInterromper;
+    }
+    if (!SetConsoleCtrlHandler(AoEventoDoConsole, TRUE))
+        FalhaWindows("SetConsoleCtrlHandler");
+}
+
+TInterrupcaoDoConsole::~TInterrupcaoDoConsole()
+{
+    SetConsoleCtrlHandler(AoEventoDoConsole, FALSE);
+    std::lock_guard trava(mutexDoConsole);
+    aoInterromperDoConsole = nullptr;
+    SetEvent(fimDoConsole);
+    // A handler still waiting holds its own copy of the handle; the process ends soon after.
+    fimDoConsole = nullptr;
+}
+
 void PrepararConsole()
 {
     // Without a console (output to a pipe or a file) there is nothing to set.
@@ -154,10 +236,15 @@ void LigarKeepalive(std::uintptr_t socket, const KeepaliveTcp& k)
 
 #else
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -205,6 +292,125 @@ std::filesystem::path DiretorioDoPrograma()
 bool EntradaEhTerminal()
 {
     return isatty(STDIN_FILENO) != 0;
+}
+
+std::filesystem::path DiretorioDeDadosDoUsuario()
+{
+    // The XDG rule: a relative XDG_DATA_HOME is ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/')
+        return std::filesystem::path(xdg) / "quorvel";
+    const char* casa = std::getenv("HOME");
+    if (casa == nullptr || casa[0] != '/')
+        throw std::system_error(ENOENT, std::generic_category(), "HOME");
+    return std::filesystem::path(casa) / ".local" / "share" / "quorvel";
+}
+
+DataHoraLocal AgoraLocal()
+{
+    timespec agora {};
+    clock_gettime(CLOCK_REALTIME, &agora);
+    tm local {};
+    localtime_r(&agora.tv_sec, &local);
+    return { local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+        static_cast<int>(agora.tv_nsec / 1000000) };
+}
+
+namespace {
+
+constexpr int kSinaisDeParada[] = { SIGINT, SIGTERM, SIGHUP };
+std::atomic<int> tuboDosSinais { -1 };
+
+// Only what is safe in a signal handler: one byte into the pipe the watcher waits on.
+extern "C" void AoSinalDeParada(int)
+{
+    const int erro = errno;
+    const int fd = tuboDosSinais.load();
+    const char byte = 'i';
+    if (fd >= 0)
+        [[maybe_unused]] const ssize_t escrito = ::write(fd, &byte, 1);
+    errno = erro;
+}
+
+sigset_t SinaisDeParada()
+{
+    sigset_t conjunto;
+    sigemptyset(&conjunto);
+    for (int s : kSinaisDeParada)
+        sigaddset(&conjunto, s);
+    return conjunto;
+}
+
+} // namespace
+
+struct TInterrupcaoDoConsole::Estado {
+    std::function<void()> aoInterromper;
+    int tubo[2] = { -1, -1 };
+    sigset_t mascaraAntiga {};
+    struct sigaction antigas[std::size(kSinaisDeParada)] {};
+    struct sigaction antigaDoPipe {};
+    std::thread vigia;
+};
+
+TInterrupcaoDoConsole::TInterrupcaoDoConsole(std::function<void()> aoInterromper)
+    : estado_(std::make_unique<Estado>())
+{
+    Estado& e = *estado_;
+    e.aoInterromper = std::move(aoInterromper);
+    if (::pipe2(e.tubo, O_CLOEXEC | O_NONBLOCK) != 0)
+        FalhaPosix("pipe2");
+    tuboDosSinais = e.tubo[1];
+
+    // Blocked here and in every thread started from here on: no statement of the run is ever
+    // interrupted by a signal. Only the watcher takes them, while it waits.
+    const sigset_t sinais = SinaisDeParada();
+    pthread_sigmask(SIG_BLOCK, &sinais, &e.mascaraAntiga);
+    struct sigaction acao {};
+    acao.sa_handler = AoSinalDeParada;
+    sigemptyset(&acao.sa_mask);
+    for (std::size_t i = 0; i < std::size(kSinaisDeParada); ++i)
+        sigaction(kSinaisDeParada[i], &acao, &e.antigas[i]);
+    struct sigaction ignorar {};
+    ignorar.sa_handler = SIG_IGN;
+    sigemptyset(&ignorar.sa_mask);
+    sigaction(SIGPIPE, &ignorar, &e.antigaDoPipe);
+
+    e.vigia = std::thread([&e] {
+        sigset_t livre;
+        pthread_sigmask(SIG_SETMASK, nullptr, &livre);
+        for (int s : kSinaisDeParada)
+            sigdelset(&livre, s);
+        for (;;) {
+            pollfd espera { e.tubo[0], POLLIN, 0 };
+            // The signals reach this thread only inside the wait, so the callback never runs
+            // with them open, nor does any thread it starts.
+            if (::ppoll(&espera, 1, nullptr, &livre) < 0 && errno != EINTR)
+                return;
+            char bytes[16];
+            for (ssize_t n; (n = ::read(e.tubo[0], bytes, sizeof bytes)) > 0;) {
+                for (ssize_t i = 0; i < n; ++i) {
+                    if (bytes[i] == 'f')
+                        return;
+                    e.aoInterromper();
+                }
+            }
+        }
+    });
+}
+
+TInterrupcaoDoConsole::~TInterrupcaoDoConsole()
+{
+    Estado& e = *estado_;
+    const char fim = 'f';
+    [[maybe_unused]] const ssize_t escrito = ::write(e.tubo[1], &fim, 1);
+    e.vigia.join();
+    // A signal still pending reaches the handler, which is still ours, before the old ones return.
+    pthread_sigmask(SIG_SETMASK, &e.mascaraAntiga, nullptr);
+    for (std::size_t i = 0; i < std::size(kSinaisDeParada); ++i)
+        sigaction(kSinaisDeParada[i], &e.antigas[i], nullptr);
+    sigaction(SIGPIPE, &e.antigaDoPipe, nullptr);
+    tuboDosSinais = -1;
+    ::close(e.tubo[0]);
+    ::close(e.tubo[1]);
 }
 
 void PrepararConsole()

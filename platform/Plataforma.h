@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,6 +11,16 @@
 
 // The directory that holds the running program file.
 std::filesystem::path DiretorioDoPrograma();
+
+// The user's own folder for the program's files: %LOCALAPPDATA%\Quorvel on Windows,
+// $XDG_DATA_HOME/quorvel or ~/.local/share/quorvel elsewhere. Not created here.
+std::filesystem::path DiretorioDeDadosDoUsuario();
+
+// The local date and time now.
+struct DataHoraLocal {
+    int ano, mes, dia, hora, minuto, segundo, milissegundo;
+};
+DataHoraLocal AgoraLocal();
 
 // True when standard input is a terminal.
 bool EntradaEhTerminal();
@@ -40,3 +52,18 @@ struct KeepaliveTcp {
 // Switches keepalive on for a connected TCP socket (an int on POSIX, a SOCKET on Windows).
 // Raises std::system_error when the system refuses.
 void LigarKeepalive(std::uintptr_t socket, const KeepaliveTcp& k);
+
+// While it exists, Ctrl+C (and on POSIX SIGTERM and SIGHUP, on Windows Ctrl+Break and the console
+// closing) no longer ends the program: aoInterromper runs instead, on a thread of its own, once
+// per request. A closed output pipe does not end the program either (POSIX). One at a time.
+class TInterrupcaoDoConsole {
+public:
+    explicit TInterrupcaoDoConsole(std::function<void()> aoInterromper);
+    ~TInterrupcaoDoConsole();
+    TInterrupcaoDoConsole(const TInterrupcaoDoConsole&) = delete;
+    TInterrupcaoDoConsole& operator=(const TInterrupcaoDoConsole&) = delete;
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> estado_;
+};

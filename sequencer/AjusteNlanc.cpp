@@ -35,15 +35,6 @@ private:
     Connection& conexao_;
 };
 
-ConteudoNlanc conteudoDe(const ResultRows& r)
-{
-    ConteudoNlanc c;
-    for (const Column& coluna : r.colunas)
-        c.colunas.push_back(coluna.nome);
-    c.linhas = r.linhas;
-    return c;
-}
-
 bool iguais(const ConteudoNlanc& a, const ConteudoNlanc& b)
 {
     return a.colunas == b.colunas && a.Descricao() == b.Descricao();
@@ -65,6 +56,34 @@ void Inserir(Connection& conexao, const ConteudoNlanc& conteudo)
 
 } // namespace
 
+ConteudoNlanc ConteudoDe(const ResultRows& r)
+{
+    ConteudoNlanc c;
+    for (const Column& coluna : r.colunas)
+        c.colunas.push_back(coluna.nome);
+    c.linhas = r.linhas;
+    return c;
+}
+
+std::string ConsultaDoMaiorNumlanc(std::int32_t filial)
+{
+    return "select max(numlanc) from movment where filial_id = (" + std::to_string(filial) + ")";
+}
+
+std::optional<std::string> ValorDaNlanc(const ConteudoNlanc& conteudo)
+{
+    if (conteudo.linhas.empty())
+        return std::nullopt;
+    if (conteudo.linhas.size() == 1) {
+        for (std::size_t i = 0; i < conteudo.colunas.size() && i < conteudo.linhas[0].size(); ++i) {
+            const Value& v = conteudo.linhas[0][i];
+            if (conteudo.colunas[i] == "nlanc_id")
+                return v.isNull() ? std::string("NULL") : v.toText();
+        }
+    }
+    return conteudo.Descricao();
+}
+
 TAjusteNlanc::TAjusteNlanc(TDM& dm, std::int32_t filial, const TDiarioNlanc& diario, TParada& parada)
     : dm_(dm)
     , filial_(filial)
@@ -75,7 +94,7 @@ TAjusteNlanc::TAjusteNlanc(TDM& dm, std::int32_t filial, const TDiarioNlanc& dia
 
 ConteudoNlanc TAjusteNlanc::Ler(const std::string& sql)
 {
-    ConteudoNlanc c = conteudoDe(dm_.Conexao.query(sql));
+    ConteudoNlanc c = ConteudoDe(dm_.Conexao.query(sql));
     if (const auto conexao = dm_.ConexaoEmUso()) {
         c.servidor = conexao->servidor;
         c.banco = conexao->banco;
@@ -87,7 +106,7 @@ bool TAjusteNlanc::Executar()
 {
     // Read before the maximum, to tell whether a till moved the counter while it was taken.
     const ConteudoNlanc antes = Ler("select * from nlanc lock in share mode");
-    const std::string S = "select max(numlanc) from movment where filial_id = (" + std::to_string(filial_) + ")";
+    const std::string S = ConsultaDoMaiorNumlanc(filial_);
     const std::int64_t M = dm_.RetornaValor(S, Value(std::int32_t { 0 }), true).toInt64();
     TabelaNlancTravada travada(dm_.Conexao);
     if (!parada_.EntrarNoInseparavel())
@@ -117,6 +136,8 @@ bool TAjusteNlanc::Executar()
         throw;
     }
     diario_.Remover();
+    antigas_ = antigas;
+    novo_ = M;
     return true;
 }
 
@@ -131,7 +152,7 @@ std::optional<std::string> RecuperarAjusteInterrompido(TDM& dm, const TDiarioNla
         return inicio + "O registro dele, em " + diario.Arquivo().string() + ", é do banco " + conteudo->banco
             + " em " + conteudo->servidor + ": abra o Quorvel configurado para esse banco para restaurá-lo";
     }
-    const ConteudoNlanc atual = conteudoDe(dm.Conexao.query("select * from nlanc"));
+    const ConteudoNlanc atual = ConteudoDe(dm.Conexao.query("select * from nlanc"));
     if (!atual.linhas.empty()) {
         const auto guardado = diario.GuardarAParte();
         return inicio + "A tabela nlanc já tem " + atual.Descricao() + " e não foi alterada. As linhas de antes do "

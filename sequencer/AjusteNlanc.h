@@ -18,6 +18,10 @@ public:
     // before the server's error goes up. A till that moved nlanc meanwhile ends it unchanged.
     bool Executar();
 
+    // Once Executar has returned true: the rows nlanc held, and the counter written.
+    const ConteudoNlanc& Antigas() const { return antigas_; }
+    std::int64_t Novo() const { return novo_; }
+
 private:
     ConteudoNlanc Ler(const std::string& sql);
 
@@ -25,7 +29,18 @@ private:
     std::int32_t filial_;
     const TDiarioNlanc& diario_;
     TParada& parada_;
+    ConteudoNlanc antigas_;
+    std::int64_t novo_ = 0;
 };
+
+// The branch's greatest entry number, as the adjustment asks for it.
+std::string ConsultaDoMaiorNumlanc(std::int32_t filial);
+
+ConteudoNlanc ConteudoDe(const ResultRows& linhas);
+
+// nlanc as one value for a report: its nlanc_id when it has one row; every row otherwise;
+// nothing when empty.
+std::optional<std::string> ValorDaNlanc(const ConteudoNlanc& conteudo);
 
 // Acts on a journal that an interrupted adjustment left behind: puts the old rows back when
 // nlanc is empty, and otherwise keeps the journal aside. What happened, for the technician;

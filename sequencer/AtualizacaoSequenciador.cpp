@@ -49,6 +49,14 @@ std::string chave(const TAtualizacaoSequenciador::Entrada& e)
     return e.tabela + "/" + e.nome;
 }
 
+ContadorDaTabela contador(const std::string& Tabela, ContadorDaTabela::Situacao situacao,
+    const TAtualizacaoSequenciador::Entrada& entrada, std::optional<std::string> antigo, std::int64_t novo)
+{
+    if (antigo == "\\N")
+        antigo = "NULL";
+    return { Tabela, situacao, entrada.tabela, entrada.nome, std::move(antigo), novo, {} };
+}
+
 // The check of an entry and its new value, as one unit: a till's increment waits for it.
 class TransacaoDaEntrada {
 public:
@@ -111,7 +119,12 @@ ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
             if (parada_.Pedida())
                 return false;
             observador_.Progresso(++n, kTotalDeTabelas);
-            AtualizarTabela(std::string(nome), em64, resultado);
+            try {
+                AtualizarTabela(std::string(nome), em64, resultado);
+            } catch (const std::exception& e) {
+                observador_.Tabela({ std::string(nome), ContadorDaTabela::Situacao::Falhou, {}, {}, {}, 0, e.what() });
+                throw;
+            }
         }
         return true;
     };
@@ -143,13 +156,16 @@ bool TAtualizacaoSequenciador::AjustarNlanc(OpcaoNlanc nlanc)
         Registrar("Alteração de Nlanc cancelada.");
         Registrar("");
         return true;
-    case OpcaoNlanc::Ajustar:
-        if (!TAjusteNlanc(dm_, filial_, diario_, parada_).Executar())
+    case OpcaoNlanc::Ajustar: {
+        TAjusteNlanc ajuste(dm_, filial_, diario_, parada_);
+        if (!ajuste.Executar())
             return false;
         parada_.PermitirCancelamento();
         Registrar("Alteração de Nlanc concluída.");
         Registrar("");
+        observador_.Nlanc({ ValorDaNlanc(ajuste.Antigas()), ajuste.Novo(), {} });
         return true;
+    }
     }
     return true;
 }
@@ -158,6 +174,7 @@ void TAtualizacaoSequenciador::AtualizarTabela(const std::string& N, bool em64, 
 {
     if (!ultimaChave_.TabelaExiste(N)) {
         resultado.NaoEncontradas.push_back(N);
+        observador_.Tabela({ N, ContadorDaTabela::Situacao::NaoEncontrada, {}, {}, {}, 0, {} });
         return;
     }
     // Where the value may go is read before the table; for a PAF table only its write decides.
@@ -172,6 +189,9 @@ void TAtualizacaoSequenciador::AtualizarTabela(const std::string& N, bool em64, 
             Registrar("Tabela atualizada: " + maiusculas(N));
             Registrar("Valor atualizado: " + V);
             Registrar("");
+            const auto lida = std::find_if(antes.begin(), antes.end(), [&](const auto& par) { return par.first == chave(gravada_); });
+            observador_.Tabela(contador(N, ContadorDaTabela::Situacao::Gravado, gravada_,
+                lida == antes.end() ? std::nullopt : lida->second, std::stoll(V)));
             return;
         }
     }
@@ -193,6 +213,7 @@ bool TAtualizacaoSequenciador::GravarSeNaoMudou(const Entrada& entrada, const st
         return false;
     dm_.ExecutaSQL(entrada.replace + valores(entrada.nome, Valor), true);
     transacao.Confirmar();
+    gravada_ = entrada;
     return true;
 }
 
@@ -236,4 +257,75 @@ bool TAtualizacaoSequenciador::Sequenciador64SemPaf()
     return dm_.AbreConsulta("select * from sequenciador64 where nome_arquivo like \"paf_req25_r%\"", true, false)
                ->recordCount()
         == 0;
+}
+
+bool TAtualizacaoSequenciador::Prever(bool nlanc)
+{
+    parada_.PermitirCancelamento();
+    if (nlanc && !parada_.Pedida())
+        PreverNlanc();
+    std::size_t n = 0;
+    for (const auto& [lista, em64] : { std::pair { std::vector<std::string_view>(Tabelas.begin(), Tabelas.end()), false },
+             std::pair { std::vector<std::string_view>(Tabelas64.begin(), Tabelas64.end()), true } }) {
+        for (std::string_view nome : lista) {
+            if (parada_.Pedida())
+                return false;
+            observador_.Progresso(++n, kTotalDeTabelas);
+            try {
+                PreverTabela(std::string(nome), em64);
+            } catch (const std::exception& e) {
+                // A cancelled statement fails too: that is the stop, not the table's error.
+                if (parada_.Pedida())
+                    return false;
+                observador_.Tabela({ std::string(nome), ContadorDaTabela::Situacao::Falhou, {}, {}, {}, 0, e.what() });
+            }
+        }
+    }
+    return !parada_.Pedida();
+}
+
+void TAtualizacaoSequenciador::PreverTabela(const std::string& N, bool em64)
+{
+    if (!ultimaChave_.TabelaExiste(N)) {
+        observador_.Tabela({ N, ContadorDaTabela::Situacao::NaoEncontrada, {}, {}, {}, 0, {} });
+        return;
+    }
+    const std::int64_t novo = ultimaChave_.UltimoCodigo(N);
+    // Where the run would write it, asked as the run asks it, after the table.
+    const Entrada destino = em64 ? Destinos::Sequenciador64(N)
+        : TabelaPaf(N)           ? (UsaSequenciador64() ? Destinos::Paf64(N) : Destinos::Sequenciador(N))
+                                 : Destinos::Sequenciador(N);
+    // Unlike the run's reading, a missing sequencer table is an error here: the run's REPLACE fails on it.
+    const ResultRows r = dm_.Conexao.query(
+        "select sequencia from " + destino.tabela + " where nome_arquivo = \"" + destino.nome + "\"");
+    std::optional<std::string> atual;
+    if (!r.linhas.empty())
+        atual = r.linhas[0].at(0).isNull() ? std::string("\\N") : r.linhas[0].at(0).toText();
+    observador_.Tabela(contador(N, ContadorDaTabela::Situacao::Previsto, destino, atual, novo));
+}
+
+void TAtualizacaoSequenciador::PreverNlanc()
+{
+    ContadorNlanc previa;
+    try {
+        previa.valorAntigo = ValorDaNlanc(ConteudoDe(dm_.Conexao.query("select * from nlanc")));
+        previa.valorNovo = dm_.RetornaValor(ConsultaDoMaiorNumlanc(filial_), Value(std::int32_t { 0 }), true).toInt64();
+    } catch (const std::exception& e) {
+        if (parada_.Pedida())
+            return;
+        previa.erro = e.what();
+    }
+    observador_.Nlanc(previa);
+}
+
+bool Desce(const ContadorDaTabela& c)
+{
+    using Situacao = ContadorDaTabela::Situacao;
+    if (!c.valorAntigo || (c.situacao != Situacao::Gravado && c.situacao != Situacao::Previsto))
+        return false;
+    try {
+        return c.valorNovo < TextoParaInt64(*c.valorAntigo);
+    } catch (const ErroConversao&) {
+        return false;
+    }
 }

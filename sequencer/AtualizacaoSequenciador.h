@@ -12,6 +12,30 @@
 #include <string>
 #include <vector>
 
+// What became of one catalogue table in a run, or in a preview.
+struct ContadorDaTabela {
+    enum class Situacao { Gravado, Previsto, NaoEncontrada, Falhou };
+    std::string tabela;
+    Situacao situacao = Situacao::NaoEncontrada;
+    // Where its counter is kept: "sequenciador" or "sequenciador64", and the entry's nome_arquivo.
+    std::string sequenciador;
+    std::string entrada;
+    // What the entry held when the table's reading began ("NULL" for a null); nothing without an entry.
+    std::optional<std::string> valorAntigo;
+    std::int64_t valorNovo = 0;
+    std::string erro;
+};
+
+// A counter that a whole number held and that the new value lowers.
+bool Desce(const ContadorDaTabela& contador);
+
+// nlanc before the adjustment, and the branch's greatest entry number it takes.
+struct ContadorNlanc {
+    std::optional<std::string> valorAntigo; // nothing when nlanc was empty
+    std::int64_t valorNovo = 0;
+    std::string erro; // a preview that could not read it
+};
+
 // What a run reports while it works. Called on the thread that runs it.
 class TObservadorDaAtualizacao {
 public:
@@ -23,6 +47,9 @@ public:
     // Something the technician must read apart from the log: an interrupted NLanc adjustment
     // found and acted on.
     virtual void Aviso(const std::string& texto) = 0;
+    // For the run's record and report: each table once it is settled, and nlanc once adjusted.
+    virtual void Tabela(const ContadorDaTabela&) {}
+    virtual void Nlanc(const ContadorNlanc&) {}
 };
 
 enum class OpcaoNlanc {
@@ -46,6 +73,12 @@ public:
         const std::filesystem::path& diarioNlanc);
 
     ResultadoDaAtualizacao Executar(OpcaoNlanc nlanc);
+
+    // The run without writing: each table's new value beside what its entry holds now, through
+    // the observer's Progresso, Tabela and Nlanc (nlanc when asked). The run's reading statements,
+    // plain reads of the entries and of nlanc, and nothing else: no lock, no journal. A table's
+    // error goes with it and the preview goes on. False when stopped.
+    bool Prever(bool nlanc);
 
     // From any thread: stops between tables and cancels the statement in progress,
     // except where the NLanc adjustment has begun to change nlanc.
@@ -76,6 +109,8 @@ private:
     bool AjustarNlanc(OpcaoNlanc nlanc);
     void RecuperarNlanc();
     void AtualizarTabela(const std::string& Tabela, bool em64, ResultadoDaAtualizacao& resultado);
+    void PreverTabela(const std::string& Tabela, bool em64);
+    void PreverNlanc();
     bool GravarSeNaoMudou(const Entrada& entrada, const std::string& Valor, const Leitura& antes);
     Leitura LerEntradas(const std::vector<Entrada>& entradas);
     std::optional<std::string> LerEntrada(const Entrada& entrada, const char* modo);
@@ -87,4 +122,6 @@ private:
     TUltimaChave ultimaChave_;
     TDiarioNlanc diario_;
     TParada parada_;
+    // The entry that the last successful GravarSeNaoMudou wrote.
+    Entrada gravada_;
 };

@@ -1,0 +1,150 @@
+#include "RelatoDaExecucao.h"
+
+#include <algorithm>
+
+std::string TextoDoDesfecho(DesfechoDaExecucao desfecho)
+{
+    switch (desfecho) {
+    case DesfechoDaExecucao::Concluida: return "concluída";
+    case DesfechoDaExecucao::Parada: return "parada a pedido";
+    case DesfechoDaExecucao::Falhou: return "interrompida por erro";
+    case DesfechoDaExecucao::FilialRecusada: return "recusada: filial não encontrada";
+    case DesfechoDaExecucao::SemConexao: return "sem conexão com o servidor";
+    case DesfechoDaExecucao::NaoIniciada: return "não iniciada: erro antes de começar";
+    }
+    return {};
+}
+
+void TColetorDaExecucao::Linha(const std::string& texto)
+{
+    if (seguinte_)
+        seguinte_->Linha(texto);
+}
+
+void TColetorDaExecucao::Progresso(std::size_t n, std::size_t total)
+{
+    if (seguinte_)
+        seguinte_->Progresso(n, total);
+}
+
+void TColetorDaExecucao::Aviso(const std::string& texto)
+{
+    relato.avisos.push_back(texto);
+    if (seguinte_)
+        seguinte_->Aviso(texto);
+}
+
+void TColetorDaExecucao::Tabela(const ContadorDaTabela& contador)
+{
+    relato.tabelas.push_back(contador);
+    if (seguinte_)
+        seguinte_->Tabela(contador);
+}
+
+void TColetorDaExecucao::Nlanc(const ContadorNlanc& contador)
+{
+    relato.contadorNlanc = contador;
+    if (seguinte_)
+        seguinte_->Nlanc(contador);
+}
+
+namespace {
+
+// Widths in characters, not bytes: the names and values may carry accents.
+std::size_t largura(const std::string& texto)
+{
+    return static_cast<std::size_t>(std::count_if(
+        texto.begin(), texto.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string aEsquerda(const std::string& texto, std::size_t n)
+{
+    return texto + std::string(n > largura(texto) ? n - largura(texto) : 0, ' ');
+}
+
+std::string aDireita(const std::string& texto, std::size_t n)
+{
+    return std::string(n > largura(texto) ? n - largura(texto) : 0, ' ') + texto;
+}
+
+} // namespace
+
+std::string TextoDaPrevia(const RelatoDaExecucao& previa)
+{
+    using Situacao = ContadorDaTabela::Situacao;
+    struct Linha {
+        std::string tabela, destino, atual, novo, nota;
+    };
+    std::vector<Linha> linhas;
+    std::size_t previstas = 0, descem = 0, naoEncontradas = 0, comErro = 0;
+    for (const ContadorDaTabela& c : previa.tabelas) {
+        Linha l { c.tabela, {}, {}, {}, {} };
+        switch (c.situacao) {
+        case Situacao::Previsto:
+        case Situacao::Gravado:
+            ++previstas;
+            l.destino = c.sequenciador + "/" + c.entrada;
+            l.atual = c.valorAntigo.value_or("(sem registro)");
+            l.novo = std::to_string(c.valorNovo);
+            if (Desce(c)) {
+                ++descem;
+                l.nota = "DESCE";
+            }
+            break;
+        case Situacao::NaoEncontrada:
+            ++naoEncontradas;
+            l.destino = "não encontrada";
+            break;
+        case Situacao::Falhou:
+            ++comErro;
+            l.destino = "erro: " + c.erro;
+            break;
+        }
+        linhas.push_back(std::move(l));
+    }
+
+    Linha titulo { "Tabela", "Gravaria em", "Atual", "Novo", {} };
+    std::size_t wTabela = largura(titulo.tabela), wDestino = largura(titulo.destino), wAtual = largura(titulo.atual),
+                wNovo = largura(titulo.novo);
+    for (const Linha& l : linhas) {
+        wTabela = std::max(wTabela, largura(l.tabela));
+        // Only the lines with values set the width; the others run on.
+        if (!l.novo.empty()) {
+            wDestino = std::max(wDestino, largura(l.destino));
+            wAtual = std::max(wAtual, largura(l.atual));
+            wNovo = std::max(wNovo, largura(l.novo));
+        }
+    }
+    const auto formatar = [&](const Linha& l) {
+        std::string texto = aEsquerda(l.tabela, wTabela) + "  ";
+        if (l.novo.empty())
+            return texto + l.destino;
+        texto += aEsquerda(l.destino, wDestino) + "  " + aDireita(l.atual, wAtual) + "  " + aDireita(l.novo, wNovo);
+        if (!l.nota.empty())
+            texto += "  " + l.nota;
+        return texto;
+    };
+
+    std::string texto = "Prévia da atualização: nada foi gravado.\n";
+    if (previa.filial)
+        texto += "Filial: " + std::to_string(*previa.filial) + "\n";
+    texto += "\n";
+    if (previa.contadorNlanc) {
+        const ContadorNlanc& n = *previa.contadorNlanc;
+        if (!n.erro.empty()) {
+            texto += "NLanc: erro: " + n.erro + "\n\n";
+        } else {
+            const ContadorDaTabela comoTabela { "nlanc", Situacao::Previsto, {}, {}, n.valorAntigo, n.valorNovo, {} };
+            texto += "NLanc: atual " + n.valorAntigo.value_or("(vazia)") + ", nova " + std::to_string(n.valorNovo)
+                + (Desce(comoTabela) ? "  DESCE" : "") + "\n\n";
+        }
+    }
+    texto += formatar(titulo) + "\n";
+    for (const Linha& l : linhas)
+        texto += formatar(l) + "\n";
+    if (previa.desfecho != DesfechoDaExecucao::Concluida)
+        texto += "\nPrévia incompleta: " + TextoDoDesfecho(previa.desfecho) + (previa.erro.empty() ? "" : ": " + previa.erro) + "\n";
+    texto += "\n" + std::to_string(previstas) + " a gravar, " + std::to_string(descem) + " descem, "
+        + std::to_string(naoEncontradas) + " não encontradas, " + std::to_string(comErro) + " com erro.\n";
+    return texto;
+}
