@@ -40,8 +40,9 @@ bool iguais(const ConteudoNlanc& a, const ConteudoNlanc& b)
     return a.colunas == b.colunas && a.Descricao() == b.Descricao();
 }
 
-// Puts rows back through bound values, whatever the table's columns are called.
-void Inserir(Connection& conexao, const ConteudoNlanc& conteudo)
+// Puts rows back through bound values, whatever the table's columns are called; counts them
+// as they go in, for a message that says what is there when one fails.
+void Inserir(Connection& conexao, const ConteudoNlanc& conteudo, std::size_t& inseridas)
 {
     std::string nomes;
     std::string marcadores;
@@ -50,8 +51,11 @@ void Inserir(Connection& conexao, const ConteudoNlanc& conteudo)
         marcadores += marcadores.empty() ? "?" : ", ?";
     }
     const std::string insercao = "insert into nlanc (" + nomes + ") values (" + marcadores + ")";
-    for (const auto& valores : conteudo.linhas)
+    inseridas = 0;
+    for (const auto& valores : conteudo.linhas) {
         conexao.query(insercao, valores);
+        ++inseridas;
+    }
 }
 
 } // namespace
@@ -124,12 +128,16 @@ bool TAjusteNlanc::Executar()
     try {
         dm_.ExecutaSQL("replace into nlanc(nlanc_id) values(" + std::to_string(M) + ")", true);
     } catch (const ErroGeral& e) {
+        std::size_t inseridas = 0;
         try {
-            Inserir(dm_.Conexao, antigas);
+            Inserir(dm_.Conexao, antigas, inseridas);
         } catch (const std::exception& falha) {
-            throw ErroGeral(std::string(e.what()) + "\nA tabela nlanc ficou vazia e não pôde ser restaurada ("
-                + falha.what() + ").\nLinhas anteriores de nlanc: " + antigas.Descricao()
-                + ".\nElas estão guardadas em " + diario_.Arquivo().string()
+            const std::string estado = inseridas == 0
+                ? "A tabela nlanc ficou vazia e não pôde ser restaurada ("
+                : "A tabela nlanc foi restaurada só em parte (" + std::to_string(inseridas) + " de "
+                    + std::to_string(antigas.linhas.size()) + " linhas voltaram; ";
+            throw ErroGeral(std::string(e.what()) + "\n" + estado + falha.what() + ").\nLinhas anteriores de nlanc: "
+                + antigas.Descricao() + ".\nElas estão guardadas em " + diario_.Arquivo().string()
                 + " e serão restauradas quando o Quorvel for aberto de novo");
         }
         diario_.Remover();
@@ -158,7 +166,8 @@ std::optional<std::string> RecuperarAjusteInterrompido(TDM& dm, const TDiarioNla
         return inicio + "A tabela nlanc já tem " + atual.Descricao() + " e não foi alterada. As linhas de antes do "
             "ajuste (" + conteudo->Descricao() + ") foram guardadas em " + guardado.string();
     }
-    Inserir(dm.Conexao, *conteudo);
+    std::size_t inseridas = 0;
+    Inserir(dm.Conexao, *conteudo, inseridas);
     diario.Remover();
     return inicio + "A tabela nlanc estava vazia e foi restaurada com " + conteudo->Descricao();
 }

@@ -260,3 +260,18 @@ TEST_F(Salvaguardas, TheSessionBoundsItsWaitsAndIsStrict)
     EXPECT_EQ(v[2].toText(), "600");
     EXPECT_NE(v[3].toText().find("STRICT_ALL_TABLES"), std::string::npos) << v[3].toText();
 }
+
+TEST_F(Salvaguardas, ARestoreThatPutsBackOnlySomeRowsSaysSo)
+{
+    // The new counter and the second old row are refused; the first old row goes back.
+    banco.exec({ "drop table nlanc", "create table nlanc (nlanc_id bigint not null)", "insert into nlanc values (1), (2)",
+        "create trigger recusa before insert on nlanc for each row begin if new.nlanc_id <> 1 then"
+        " signal sqlstate '45000' set message_text = 'recusada'; end if; end" });
+    const std::string mensagem = executar(OpcaoNlanc::Ajustar);
+    EXPECT_EQ(mensagem.rfind("recusada\nA tabela nlanc foi restaurada só em parte (1 de 2 linhas voltaram; recusada)", 0), 0U)
+        << mensagem;
+    EXPECT_NE(mensagem.find("nlanc_id = 1; nlanc_id = 2"), std::string::npos) << mensagem;
+    EXPECT_EQ(banco.valor("select group_concat(nlanc_id) from nlanc"), "1");
+    // What did not go back is kept for the next start.
+    EXPECT_TRUE(std::filesystem::exists(diario));
+}
