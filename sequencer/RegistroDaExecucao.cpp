@@ -24,9 +24,15 @@ std::string doisDigitos(int n, int largura = 2)
 
 std::string nomeDoArquivo(const DataHoraLocal& t, const std::string& programa, int repeticao)
 {
-    return doisDigitos(t.ano, 4) + doisDigitos(t.mes) + doisDigitos(t.dia) + "-" + doisDigitos(t.hora)
-        + doisDigitos(t.minuto) + doisDigitos(t.segundo) + "-" + doisDigitos(t.milissegundo, 3) + "-" + programa
-        + (repeticao > 1 ? "-" + std::to_string(repeticao) : "") + ".txt";
+    // Appended piece by piece: GCC 12 sees an overlap that is not there in "-" + a temporary.
+    std::string nome = doisDigitos(t.ano, 4);
+    for (const std::string& parte : { doisDigitos(t.mes), doisDigitos(t.dia), std::string("-"), doisDigitos(t.hora),
+             doisDigitos(t.minuto), doisDigitos(t.segundo), std::string("-"), doisDigitos(t.milissegundo, 3),
+             std::string("-"), programa })
+        nome += parte;
+    if (repeticao > 1)
+        nome.append("-").append(std::to_string(repeticao));
+    return nome.append(".txt");
 }
 
 // Only the names this program gives ("20250131-140322-512-..."), never another file of the folder.
