@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The exit status of quorvel-cli, documented in --help and the README.
+namespace CodigoDeSaida {
+inline constexpr int Concluida = 0;
+inline constexpr int ArgumentosInvalidos = 2;
+inline constexpr int FilialRecusada = 3;
+inline constexpr int SemConexao = 4;
+inline constexpr int Erro = 5;
+inline constexpr int Interrompida = 130; // the shells' own code for a program ended by Ctrl+C
+} // namespace CodigoDeSaida
+
+struct OpcoesDoConsole {
+    std::optional<std::filesystem::path> ini; // sistema_vora.ini beside the program when absent
+    bool nlanc = false;
+    bool previa = false;
+    bool json = false;
+    bool rapido = false;
+    bool ajuda = false;
+    bool versao = false;
+};
+
+// The options, or the message that says what is wrong with them.
+struct LeituraDasOpcoes {
+    OpcoesDoConsole opcoes;
+    std::string erro;
+};
+LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos);
+
+// The --help text.
+std::string TextoDeAjuda();

@@ -1,0 +1,27 @@
+// quorvel-cli: the update run of the Quorvel window from a console, for scripts and remote shells.
+
+#include "ExecucaoNoConsole.h"
+#include "LinhaDeComando.h"
+#include "Plataforma.h"
+#include "RegistroDaExecucao.h"
+
+#include <iostream>
+
+int main(int argc, char* argv[])
+{
+    PrepararConsole();
+    const LeituraDasOpcoes leitura = LerOpcoes(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    if (!leitura.erro.empty()) {
+        std::cerr << "quorvel-cli: " << leitura.erro << "\n\n" << TextoDeAjuda();
+        return CodigoDeSaida::ArgumentosInvalidos;
+    }
+    if (leitura.opcoes.ajuda) {
+        std::cout << TextoDeAjuda();
+        return CodigoDeSaida::Concluida;
+    }
+    if (leitura.opcoes.versao) {
+        std::cout << "quorvel-cli " << kVersaoDoPrograma << '\n';
+        return CodigoDeSaida::Concluida;
+    }
+    return ExecutarNoConsole(leitura.opcoes, std::cout, std::cerr, PastasDosRegistros());
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Processo.h"
+#include "ServidorDeTeste.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// quorvel-cli copied into a folder of the test's own with its settings file, so that its
+// records (registros/) and its NLanc journal stay there, as on a store's machine.
+struct ConsoleDeTeste {
+    // The settings reach s; the password is scrambled as the store's files hold it.
+    ConsoleDeTeste(const ConnectionSettings& s, const std::string& filial = "1");
+    explicit ConsoleDeTeste(BancoDeTeste& banco, const std::string& filial = "1")
+        : ConsoleDeTeste(banco.settings(), filial)
+    {
+    }
+
+    Saida Rodar(const std::vector<std::string>& argumentos) const;
+    std::unique_ptr<Processo> Iniciar(const std::vector<std::string>& argumentos) const;
+
+    // The records written so far, oldest first.
+    std::vector<std::filesystem::path> Registros() const;
+
+    DiretorioTemporario dir;
+    std::filesystem::path programa;
+    std::filesystem::path ini;
+    // The user's data folder the program is given (XDG_DATA_HOME), inside dir.
+    std::filesystem::path dadosDoUsuario;
+};
+
+// The text of sistema_vora.ini for s, with the password scrambled by the program's key.
+std::string TextoDoIni(const ConnectionSettings& s, const std::string& senha, const std::string& filial);
+
+std::string LerArquivo(const std::filesystem::path& arquivo);
+
+// The server's sessions that logged in to the database, in order.
+std::vector<unsigned long> SessoesDoBanco(BancoDeTeste& banco);
