@@ -1,11 +1,10 @@
 #include "JanelaDeTeste.h"
-#include "UTabelasNaoEncontradas.h"
+#include "Tabelas.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -16,49 +15,25 @@ namespace {
 using Caixa = TCaixasDeMensagem::Caixa;
 using Resposta = TCaixasDeMensagem::Resposta;
 
-// Closes each modal window as it opens and keeps what its memo showed.
-struct FechaModais {
-    FechaModais()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* janela = qobject_cast<TFTabelasNaoEncontradas*>(QApplication::activeModalWidget())) {
-                titulos << janela->windowTitle();
-                textos << janela->MemNaoEncontradas->toPlainText();
-                janela->reject();
-            }
-        });
-        timer.start(10);
-    }
-    QTimer timer;
-    QStringList titulos;
-    QStringList textos;
-};
-
-bool EsperarFim(TFMain& janela)
-{
-    QSignalSpy fim(&janela, &TFMain::AtualizacaoTerminada);
-    return fim.wait(20000);
-}
-
 } // namespace
 
 TEST(Atualizar, TickedConfirmedRunAdjustsNlancLogsAndListsTheMissingTables)
 {
     BancoDeTeste banco;
     banco.exec(kTabelasBase);
-    banco.exec({ "create table nlanc (nlanc_id bigint not null primary key)", "insert into nlanc values (5)",
-        "create table movment (numlanc bigint, filial_id int)", "insert into movment values (88, 1), (99, 2)",
+    banco.exec({ kCriaNlanc, "insert into nlanc values (5)", kCriaMovment, "insert into movment values (88, 1), (99, 2)",
         "create table clientes (clientes_id bigint primary key, filial_id int)", "insert into clientes values (4001, 1)" });
     for (const char* nome : { "dependentes", "produto", "impressoras", "empresa", "formapgto_tipospgto" })
         banco.exec({ std::string("create table ") + nome + " (id bigint primary key)" });
-    JanelaPrincipal j(banco);
+    JanelaDeTeste j(banco);
     j.caixas.respostas = { Resposta::Sim };
-    FechaModais modais;
+    FechaNaoEncontradas modais;
 
     j.janela->chkNumlanc->setChecked(true);
+    QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
     j.janela->BtnAtualizar->click();
     EXPECT_FALSE(j.janela->BtnAtualizar->isEnabled()) << "a second run cannot start";
-    ASSERT_TRUE(EsperarFim(*j.janela));
+    ASSERT_TRUE(fim.wait(20000));
 
     ASSERT_EQ(j.caixas.mostradas.size(), 1U);
     const Caixa& pergunta = j.caixas.mostradas[0];
@@ -93,7 +68,7 @@ TEST(Atualizar, AnUnknownBranchRefusesToRunAndLeavesTheMemo)
     BancoDeTeste banco;
     banco.exec(kTabelasBase);
     banco.exec({ "insert into sequenciador values ('clientes', '10')" });
-    JanelaPrincipal j(banco, "7");
+    JanelaDeTeste j(banco, "7");
     j.janela->BtnAtualizar->click();
 
     ASSERT_EQ(j.caixas.mostradas.size(), 1U);
@@ -110,10 +85,11 @@ TEST(Atualizar, AnErrorReachesTheDefaultReportAndTheLogKeepsItsLines)
     banco.exec(kTabelasBase);
     banco.exec({ "create table clientes (clientes_id bigint primary key)", "insert into clientes values (3001)",
         "create table paf_req25_r06 (id int)" });
-    JanelaPrincipal j(banco);
-    FechaModais modais;
+    JanelaDeTeste j(banco);
+    FechaNaoEncontradas modais;
+    QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
     j.janela->BtnAtualizar->click();
-    ASSERT_TRUE(EsperarFim(*j.janela));
+    ASSERT_TRUE(fim.wait(20000));
 
     ASSERT_EQ(j.caixas.mostradas.size(), 1U);
     EXPECT_EQ(j.caixas.mostradas[0].icone, TCaixasDeMensagem::Icone::Parar);
@@ -130,7 +106,7 @@ TEST(Atualizar, ClosingDuringALockWaitStopsTheRunPromptly)
     banco.exec(kTabelasBase);
     banco.exec({ "create table clientes (clientes_id bigint primary key)", "insert into clientes values (3001)",
         "lock tables clientes write" });
-    JanelaPrincipal j(banco);
+    JanelaDeTeste j(banco);
     j.janela->BtnAtualizar->click();
     QTest::qWait(400);
     ASSERT_TRUE(j.janela->EmExecucao());

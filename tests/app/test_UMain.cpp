@@ -1,4 +1,6 @@
+#include "Casos.h"
 #include "JanelaDeTeste.h"
+#include "Tabelas.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -7,7 +9,34 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
 using Icone = TCaixasDeMensagem::Icone;
+
+struct Caso {
+    const char* descricao;
+    std::vector<std::string> tabelas;
+    bool senhaErrada;
+    std::string filial;
+    std::string (*primeiraCaixa)(const ConnectionSettings& s); // "%DB" stands for the database
+    const char* rotulo;
+};
+
+const Caso kFalhasDeInicio[] = {
+    { "sequenciador64 missing",
+        { kTabelasBase[0], kTabelasBase[1], kTabelasBase[2], "insert into sequenciador values ('clientes', '10')" },
+        false, "2", [](const ConnectionSettings&) { return std::string("Table '%DB.sequenciador64' doesn't exist"); },
+        "Filial: 2 - Filial Dois" },
+    { "refused login", kTabelasBase, true, "1",
+        [](const ConnectionSettings& s) {
+            return "Access denied for user '" + s.usuario + "'@'127.0.0.1' (using password: YES)";
+        },
+        "Filial:  - " },
+};
+
+class JanelaPrincipalSemBanco : public ::testing::TestWithParam<Caso> {};
+
+} // namespace
 
 TEST(JanelaPrincipal, ShowsTheBranchTheCountAndTheListing)
 {
@@ -15,7 +44,7 @@ TEST(JanelaPrincipal, ShowsTheBranchTheCountAndTheListing)
     banco.exec(kTabelasBase);
     banco.exec({ "insert into sequenciador values ('clientes', '10'), ('dav', '5')",
         "insert into sequenciador64 values ('sat_cfe', '7'), ('altpreco_agend_cabec', '2')" });
-    JanelaPrincipal j(banco);
+    JanelaDeTeste j(banco);
 
     EXPECT_TRUE(j.caixas.mostradas.empty());
     EXPECT_EQ(j.janela->windowTitle(), QString("Quorvel Versão 2.2.2.0"));
@@ -30,7 +59,7 @@ TEST(JanelaPrincipal, ControlsCarryTheirTextsInDeclarationOrder)
 {
     BancoDeTeste banco;
     banco.exec(kTabelasBase);
-    JanelaPrincipal j(banco);
+    JanelaDeTeste j(banco);
     TFMain& f = *j.janela;
 
     EXPECT_EQ(f.size(), QSize(433, 258));
@@ -56,55 +85,40 @@ TEST(JanelaPrincipal, ControlsCarryTheirTextsInDeclarationOrder)
         EXPECT_EQ(controle->parentWidget(), dono) << controle->objectName().toStdString();
 }
 
-TEST(JanelaPrincipal, StartUpFailuresShowTwoBoxesThenTheWindow)
+TEST_P(JanelaPrincipalSemBanco, StartUpFailuresShowTwoBoxesThenTheWindow)
 {
-    struct Caso {
-        const char* descricao;
-        std::vector<std::string> tabelas;
-        std::string senha;
-        std::string filial;
-        QString primeiraCaixa;
-        QString rotulo;
-    };
-    BancoDeTeste banco;
-    const Caso casos[] = {
-        { "sequenciador64 missing",
-            { kTabelasBase[0], kTabelasBase[1], kTabelasBase[2], "insert into sequenciador values ('clientes', '10')" },
-            banco.settings().senha, "2", "Table '%DB.sequenciador64' doesn't exist",
-            "Filial: 2 - Filial Dois" },
-        { "refused login", kTabelasBase, "senha errada", "1",
-            QString::fromStdString("Access denied for user '" + banco.settings().usuario + "'@'127.0.0.1' (using password: YES)"),
-            "Filial:  - " },
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        BancoDeTeste proprio;
-        proprio.exec(c.tabelas);
-        JanelaPrincipal j(proprio, c.filial, c.senha);
+    const Caso& c = GetParam();
+    BancoDeTeste proprio;
+    proprio.exec(c.tabelas);
+    ConnectionSettings s = proprio.settings();
+    if (c.senhaErrada)
+        s.senha = "senha errada";
+    JanelaDeTeste j(s, c.filial);
 
-        ASSERT_EQ(j.caixas.mostradas.size(), 2U);
-        const auto& plana = j.caixas.mostradas[0];
-        EXPECT_EQ(plana.titulo, QString("Quorvel"));
-        EXPECT_EQ(plana.icone, Icone::Nenhum);
-        EXPECT_EQ(plana.botoes, TCaixasDeMensagem::Botoes::Ok);
-        EXPECT_EQ(plana.texto, QString(c.primeiraCaixa).replace("%DB", QString::fromStdString(proprio.nome())));
-        const auto& relatorio = j.caixas.mostradas[1];
-        EXPECT_EQ(relatorio.titulo, QString("Quorvel"));
-        EXPECT_EQ(relatorio.icone, Icone::Parar);
-        EXPECT_EQ(relatorio.texto, QString("QSeq: Cannot perform this operation on a closed dataset."));
+    ASSERT_EQ(j.caixas.mostradas.size(), 2U);
+    const auto& plana = j.caixas.mostradas[0];
+    EXPECT_EQ(plana.titulo, QString("Quorvel"));
+    EXPECT_EQ(plana.icone, Icone::Nenhum);
+    EXPECT_EQ(plana.botoes, TCaixasDeMensagem::Botoes::Ok);
+    EXPECT_EQ(plana.texto, QString::fromStdString(proprio.comNome(c.primeiraCaixa(s))));
+    const auto& relatorio = j.caixas.mostradas[1];
+    EXPECT_EQ(relatorio.titulo, QString("Quorvel"));
+    EXPECT_EQ(relatorio.icone, Icone::Parar);
+    EXPECT_EQ(relatorio.texto, QString("QSeq: Cannot perform this operation on a closed dataset."));
 
-        EXPECT_EQ(j.janela->LblFilial->text(), c.rotulo);
-        EXPECT_EQ(j.janela->LblTabelas->text(), QString("Qtde tabelas: 0"));
-        EXPECT_TRUE(j.janela->ListTables->toPlainText().isEmpty());
-        EXPECT_TRUE(j.janela->isVisible());
-    }
+    EXPECT_EQ(j.janela->LblFilial->text(), QString(c.rotulo));
+    EXPECT_EQ(j.janela->LblTabelas->text(), QString("Qtde tabelas: 0"));
+    EXPECT_TRUE(j.janela->ListTables->toPlainText().isEmpty());
+    EXPECT_TRUE(j.janela->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(, JanelaPrincipalSemBanco, ::testing::ValuesIn(kFalhasDeInicio), PelaDescricao());
 
 TEST(JanelaPrincipal, AnAbsentBranchCodeAndEmptySequencers)
 {
     BancoDeTeste banco;
     banco.exec(kTabelasBase);
-    JanelaPrincipal j(banco, "");
+    JanelaDeTeste j(banco, "");
     EXPECT_TRUE(j.caixas.mostradas.empty());
     EXPECT_EQ(j.janela->LblFilial->text(), QString("Filial:  - "));
     EXPECT_EQ(j.janela->LblTabelas->text(), QString("Qtde tabelas: 0"));
@@ -115,7 +129,7 @@ TEST(JanelaPrincipal, SairClosesTheWindow)
 {
     BancoDeTeste banco;
     banco.exec(kTabelasBase);
-    JanelaPrincipal j(banco);
+    JanelaDeTeste j(banco);
     j.janela->BtnSair->click();
     EXPECT_FALSE(j.janela->isVisible());
 }

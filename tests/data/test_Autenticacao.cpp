@@ -1,3 +1,4 @@
+#include "Casos.h"
 #include "Connection.h"
 #include "Plataforma.h"
 #include "ServidorDeTeste.h"
@@ -43,22 +44,26 @@ std::string QuemEntra(const ConnectionSettings& s)
     return conexao.query("select current_user()").linhas.at(0).at(0).toText();
 }
 
+struct Caso {
+    const char* descricao;
+    bool senhaDaConta; // else another
+};
+
+const Caso kSenhas[] = { { "its own password", true }, { "another password", false } };
+
+class ContaEd25519ComSenha : public ContaEd25519, public ::testing::WithParamInterface<Caso> {};
+
 } // namespace
 
-TEST_F(ContaEd25519, LogsInWithItsPasswordAndIsRefusedWithAnother)
+TEST_P(ContaEd25519ComSenha, LogsInWithItsPasswordAndIsRefusedWithAnother)
 {
-    struct Caso {
-        std::string senha;
-        std::string esperado;
-    };
-    const Caso casos[] = {
-        { senha, usuario + "@%" },
-        { "outra senha", "Access denied for user '" + usuario + "'@'127.0.0.1' (using password: YES)" },
-    };
-    for (const auto& c : casos) {
-        ConnectionSettings s = banco.settings();
-        s.usuario = usuario;
-        s.senha = c.senha;
-        EXPECT_EQ(QuemEntra(s), c.esperado) << "password '" << c.senha << "'";
-    }
+    const bool daConta = GetParam().senhaDaConta;
+    ConnectionSettings s = banco.settings();
+    s.usuario = usuario;
+    s.senha = daConta ? senha : "outra senha";
+    const std::string esperado
+        = daConta ? usuario + "@%" : "Access denied for user '" + usuario + "'@'127.0.0.1' (using password: YES)";
+    EXPECT_EQ(QuemEntra(s), esperado) << "password '" << s.senha << "'";
 }
+
+INSTANTIATE_TEST_SUITE_P(, ContaEd25519ComSenha, ::testing::ValuesIn(kSenhas), PelaDescricao());

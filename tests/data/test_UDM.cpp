@@ -1,7 +1,8 @@
-#include "ChaveSenha.h"
-#include "Cifra.h"
+#include "ArquivoIni.h"
+#include "Casos.h"
 #include "Erros.h"
 #include "ServidorDeTeste.h"
+#include "Tabelas.h"
 #include "UDM.h"
 
 #include <gtest/gtest.h>
@@ -25,26 +26,78 @@ protected:
     TDM dm;
 };
 
+struct CasoValor {
+    const char* sql;
+    Value esperado;
+};
+
+const CasoValor kValores[] = {
+    { "select id, nome from t order by id", Value(std::int32_t { 1 }) },
+    { "select nome from t where id = 2", Value("dois") },
+    { "select v from t where id = 2", Value(std::int64_t { 9000000000 }) },
+    { "select v from t where id = 1", Value("padrão") },
+    { "select id from t where id = 99", Value("padrão") },
+    { "select max(id) from t where id > 99", Value("padrão") },
+};
+
+class DataModuleValores : public DataModule, public ::testing::WithParamInterface<CasoValor> {};
+
+struct CasoFilial {
+    const char* descricao;
+    std::string codigo;
+    std::size_t linhas;
+    std::int32_t filial;
+    std::string nome;
+};
+
+// The server compares the text with the integer column: "12x" reads as 12 and "" as 0; nothing
+// in the text runs as a statement.
+const CasoFilial kCodigos[] = {
+    { "a branch's code", "1", 1, 1, "Drogaria São João" },
+    { "a code with letters after the number", "12x", 1, 12, "Doze" },
+    { "an empty code", "", 1, 0, "Zero" },
+    { "an unknown code", "99", 0, 0, "" },
+    { "quotes to widen the condition", "1' or '1'='1", 1, 1, "Drogaria São João" },
+    { "an or to widen the condition", "1 or 1=1", 1, 1, "Drogaria São João" },
+    { "a second statement", "\"; drop table filial; --", 1, 0, "Zero" },
+};
+
+class DataModuleFiliais : public DataModule, public ::testing::WithParamInterface<CasoFilial> {};
+
+struct CasoColunas {
+    const char* tabela;
+    const char* mensagem;
+};
+
+const CasoColunas kColunas[] = {
+    { "filial_id bigint, nome varchar(60)",
+        "QFilial: Type mismatch for field 'filial_id', expecting: Integer actual: bigint" },
+    { "filial_id int unsigned, nome varchar(60)",
+        "QFilial: Type mismatch for field 'filial_id', expecting: Integer actual: int unsigned" },
+    { "filial_id varchar(5), nome varchar(60)",
+        "QFilial: Type mismatch for field 'filial_id', expecting: Integer actual: varchar(5)" },
+    { "filial_id int, nome varchar(20)", "QFilial: Size mismatch for field 'nome', expecting: 35 actual: 20" },
+    { "filial_id int, nome int", "QFilial: Type mismatch for field 'nome', expecting: String actual: int" },
+    { "filial_id int, nome varbinary(60)",
+        "QFilial: Type mismatch for field 'nome', expecting: String actual: varbinary(60)" },
+    { "filial_id int, nome char(35)", "" },
+    { "filial_id smallint, nome text", "" },
+};
+
+class DataModuleColunas : public DataModule, public ::testing::WithParamInterface<CasoColunas> {};
+
 } // namespace
 
-TEST_F(DataModule, RetornaValorGivesTheFirstColumnOrTheDefault)
+TEST_P(DataModuleValores, RetornaValorGivesTheFirstColumnOrTheDefault)
 {
-    struct Caso {
-        const char* sql;
-        Value esperado;
-    };
-    const Caso casos[] = {
-        { "select id, nome from t order by id", Value(std::int32_t { 1 }) },
-        { "select nome from t where id = 2", Value("dois") },
-        { "select v from t where id = 2", Value(std::int64_t { 9000000000 }) },
-        { "select v from t where id = 1", Value("padrão") },
-        { "select id from t where id = 99", Value("padrão") },
-        { "select max(id) from t where id > 99", Value("padrão") },
-    };
-    for (const auto& c : casos)
-        EXPECT_EQ(dm.RetornaValor(c.sql, Value("padrão"), true), c.esperado) << c.sql;
+    const CasoValor& c = GetParam();
+    EXPECT_EQ(dm.RetornaValor(c.sql, Value("padrão"), true), c.esperado) << c.sql;
     EXPECT_FALSE(dm.oQuery.isOpen());
 }
+
+// Named by the statement.
+INSTANTIATE_TEST_SUITE_P(, DataModuleValores, ::testing::ValuesIn(kValores),
+    [](const auto& info) { return NomeDoCaso(info.param.sql); });
 
 TEST_F(DataModule, FailingStatementsRaiseTheServerMessageOrGiveTheNeutralResult)
 {
@@ -81,9 +134,8 @@ TEST_F(DataModule, AbreConsultaHandsOverAnOpenQuery)
 
 TEST_F(DataModule, AbreSequenciadorSendsTheListingTextsAndKeepsDifferingDuplicates)
 {
+    banco.exec(kSequenciadores);
     banco.exec({
-        "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-        "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
         "insert into sequenciador values ('clientes', '10'), ('dav', '5'), ('iguais', '3')",
         "insert into sequenciador64 values ('dav', '7'), ('iguais', '3')",
     });
@@ -109,41 +161,21 @@ TEST_F(DataModule, AbreSequenciadorSendsTheListingTextsAndKeepsDifferingDuplicat
 
 TEST_F(DataModule, AbreSequenciadorWithoutSequenciador64RaisesAndLeavesQSeqClosed)
 {
-    banco.exec({ "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))" });
+    banco.exec({ kCriaSequenciador });
     EXPECT_EQ(MensagemDe([&] { dm.AbreSequenciador(true); }),
         "Table '" + banco.nome() + ".sequenciador64' doesn't exist");
     EXPECT_FALSE(dm.QSeq.isOpen());
     EXPECT_EQ(dm.QSeq.recordCount(), 0U);
 }
 
-TEST_F(DataModule, QFilialBindsTheBranchCode)
+TEST_P(DataModuleFiliais, QFilialBindsTheBranchCode)
 {
-    banco.exec({
-        "create table filial (filial_id int primary key, nome varchar(60))",
-        "insert into filial values (0, 'Zero'), (1, 'Drogaria São João'), (12, 'Doze')",
-    });
-    struct Caso {
-        std::string codigo;
-        std::size_t linhas;
-        std::int32_t filial;
-        std::string nome;
-    };
-    // The server compares the text with the integer column: "12x" reads as 12 and "" as 0.
-    const Caso casos[] = {
-        { "1", 1, 1, "Drogaria São João" },
-        { "12x", 1, 12, "Doze" },
-        { "", 1, 0, "Zero" },
-        { "99", 0, 0, "" },
-        { "1' or '1'='1", 1, 1, "Drogaria São João" },
-        { "1 or 1=1", 1, 1, "Drogaria São João" },
-        { "\"; drop table filial; --", 1, 0, "Zero" },
-    };
-    for (const auto& c : casos) {
-        dm.AbreFilial(c.codigo);
-        EXPECT_EQ(dm.QFilial.recordCount(), c.linhas) << c.codigo;
-        EXPECT_EQ(dm.QFilialfilial_id.AsInteger(), c.filial) << c.codigo;
-        EXPECT_EQ(dm.QFilialnome.AsString(), c.nome) << c.codigo;
-    }
+    const CasoFilial& c = GetParam();
+    banco.exec({ kCriaFilial, "insert into filial values (0, 'Zero'), (1, 'Drogaria São João'), (12, 'Doze')" });
+    dm.AbreFilial(c.codigo);
+    EXPECT_EQ(dm.QFilial.recordCount(), c.linhas) << c.codigo;
+    EXPECT_EQ(dm.QFilialfilial_id.AsInteger(), c.filial) << c.codigo;
+    EXPECT_EQ(dm.QFilialnome.AsString(), c.nome) << c.codigo;
     EXPECT_EQ(banco.valor("select count(*) from filial"), "3");
 
     const auto comandos = enviados();
@@ -151,38 +183,24 @@ TEST_F(DataModule, QFilialBindsTheBranchCode)
     EXPECT_EQ(comandos.front(), "select filial_id,\r\nnome \r\nfrom filial\r\nwhere filial_id = ?");
 }
 
-TEST_F(DataModule, QFilialRefusesColumnsOfAnotherType)
+INSTANTIATE_TEST_SUITE_P(, DataModuleFiliais, ::testing::ValuesIn(kCodigos), PelaDescricao());
+
+TEST_P(DataModuleColunas, QFilialRefusesColumnsOfAnotherType)
 {
-    struct Caso {
-        const char* tabela;
-        const char* mensagem;
-    };
-    const Caso casos[] = {
-        { "filial_id bigint, nome varchar(60)",
-            "QFilial: Type mismatch for field 'filial_id', expecting: Integer actual: bigint" },
-        { "filial_id int unsigned, nome varchar(60)",
-            "QFilial: Type mismatch for field 'filial_id', expecting: Integer actual: int unsigned" },
-        { "filial_id varchar(5), nome varchar(60)",
-            "QFilial: Type mismatch for field 'filial_id', expecting: Integer actual: varchar(5)" },
-        { "filial_id int, nome varchar(20)", "QFilial: Size mismatch for field 'nome', expecting: 35 actual: 20" },
-        { "filial_id int, nome int", "QFilial: Type mismatch for field 'nome', expecting: String actual: int" },
-        { "filial_id int, nome varbinary(60)",
-            "QFilial: Type mismatch for field 'nome', expecting: String actual: varbinary(60)" },
-        { "filial_id int, nome char(35)", "" },
-        { "filial_id smallint, nome text", "" },
-    };
-    for (const auto& c : casos) {
-        banco.exec({ "drop table if exists filial", std::string("create table filial (") + c.tabela + ")",
-            "insert into filial (filial_id) values (1)" });
-        if (*c.mensagem == '\0') {
-            dm.AbreFilial("1");
-            EXPECT_EQ(dm.QFilialfilial_id.AsInteger(), 1) << c.tabela;
-        } else {
-            EXPECT_EQ(MensagemDe([&] { dm.AbreFilial("1"); }), c.mensagem);
-            EXPECT_FALSE(dm.QFilial.isOpen());
-        }
+    const CasoColunas& c = GetParam();
+    banco.exec({ std::string("create table filial (") + c.tabela + ")", "insert into filial (filial_id) values (1)" });
+    if (*c.mensagem == '\0') {
+        dm.AbreFilial("1");
+        EXPECT_EQ(dm.QFilialfilial_id.AsInteger(), 1) << c.tabela;
+    } else {
+        EXPECT_EQ(MensagemDe([&] { dm.AbreFilial("1"); }), c.mensagem);
+        EXPECT_FALSE(dm.QFilial.isOpen());
     }
 }
+
+// Named by the columns.
+INSTANTIATE_TEST_SUITE_P(, DataModuleColunas, ::testing::ValuesIn(kColunas),
+    [](const auto& info) { return NomeDoCaso(info.param.tabela); });
 
 TEST_F(DataModule, ConnectsOverTcpWithUtf8mb4AndNeverReconnectsByItself)
 {
@@ -212,9 +230,7 @@ TEST_F(DataModule, LerIniEConectarUnscramblesThePassword)
 {
     const ConnectionSettings s = banco.settings();
     DiretorioTemporario dir;
-    const auto ini = dir.escrever("sistema_vora.ini",
-        "[ip]\r\nlocal=" + s.servidor + "\r\ndatabase=" + s.banco + "\r\nusuario=" + s.usuario
-            + "\r\nsenha=" + CifraTexto("E", s.senha, ChaveSenha()) + "\r\n");
+    const auto ini = dir.escrever("sistema_vora.ini", ArquivoIni(s, s.senha, ""));
     TDM local;
     local.LerIniEConectar(ini, "ip", s.porta);
     EXPECT_EQ(local.RetornaValor("select database()", Value(), true).toText(), s.banco);
@@ -259,8 +275,7 @@ TEST_F(DataModule, AccentedPasswordsReachAccountsMadeFromEitherKindOfClient)
         DiretorioTemporario dir;
         // The store's files are Windows-1252 text, scrambled from the Windows-1252 password.
         const auto ini = dir.escrever("sistema_vora.ini",
-            "[ip]\r\nlocal=" + s.servidor + "\r\ndatabase=" + s.banco + "\r\nusuario=" + usuario
-                + "\r\nsenha=" + CifraTexto("E", senhaAnsi, ChaveSenha()) + "\r\n; coment\xE1rio\r\n");
+            ArquivoIni({ s.servidor, s.banco, usuario, s.senha, s.porta }, senhaAnsi, "") + "; coment\xE1rio\r\n");
         TDM local;
         local.LerIniEConectar(ini, "ip", s.porta);
         EXPECT_EQ(local.RetornaValor("select current_user()", Value(), true).toText(), usuario + "@%");

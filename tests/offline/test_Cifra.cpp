@@ -1,3 +1,4 @@
+#include "Casos.h"
 #include "ChaveSenha.h"
 #include "Cifra.h"
 #include "Erros.h"
@@ -13,6 +14,65 @@ bool EhHexMaiusculo(const std::string& texto)
 {
     return texto.find_first_not_of("0123456789ABCDEF") == std::string::npos;
 }
+
+// "abcd" with key "QRV" from offset 0x10: each pair is ((c + offset) mod 255) XOR key.
+struct CasoMontado {
+    std::string cifrada;
+    std::string chave;
+    std::string esperado;
+};
+
+const CasoMontado kMontados[] = {
+    { "1020D062", "QRV", "abc" },
+    { "1020D06297", "QRV", "abcd" }, // the key starts over at the fourth character
+    { "1020d06297", "QRV", "abcd" },
+    { "1020D062979", "QRV", "abcd" }, // odd length: the last character is never read
+    { "1020D", "QRV", "a" },
+    { "102", "QRV", "C" }, // three characters: the third reads as one digit, 0x02
+    { "1041", "QRV", "\xFF" }, // code 0 comes back as 255
+    { "FF51", "QRV", "\xFF" }, // code 255 at offset 255
+};
+
+class CifraMontada : public ::testing::TestWithParam<CasoMontado> {};
+
+struct CasoRuim {
+    const char* descricao;
+    std::string cifrada;
+    std::string mensagem;
+};
+
+const CasoRuim kRuins[] = {
+    { "empty", "", "'$' is not a valid integer value" },
+    { "one character", "A", "'$' is not a valid integer value" },
+    { "the offset alone", "0A", "'$' is not a valid integer value" },
+    { "a pair of letters", "0AZZ", "'$ZZ' is not a valid integer value" },
+    { "an offset of letters", "ZZ00", "'$ZZ' is not a valid integer value" },
+    { "a letter in the second pair", "102G", "'$2G' is not a valid integer value" },
+    { "a letter as the last character", "10G", "'$G' is not a valid integer value" },
+    { "a plus sign", "0A+1", "'$+1' is not a valid integer value" },
+    { "a minus sign", "-100", "'$-1' is not a valid integer value" },
+    { "a leading blank", " 1020D062", "'$ 1' is not a valid integer value" },
+    { "a pair of blanks", "1020D062  ", "'$  ' is not a valid integer value" },
+};
+
+class CifraRuim : public ::testing::TestWithParam<CasoRuim> {};
+
+struct CasoSenha {
+    const char* descricao;
+    std::string senha;
+    std::string esperado;
+};
+
+const CasoSenha kSenhas[] = {
+    { "empty", "", "" },
+    { "blanks", "   ", "" },
+    { "tab and line breaks", "\t\r\n ", "" },
+    { "control characters and NUL", std::string("\x01\x1F \0", 4), "" },
+    { "a password", "1020D062", "abc" },
+    { "a trailing blank", "1020D062 ", "abc" }, // odd length, so the blank is never read
+};
+
+class CifraDaSenha : public ::testing::TestWithParam<CasoSenha> {};
 
 } // namespace
 
@@ -48,27 +108,15 @@ TEST(Cifra, OffsetIsDrawnAnewForEachCall)
     EXPECT_GT(offsets.size(), 1u);
 }
 
-TEST(Cifra, UnscramblesHandBuiltTexts)
+TEST_P(CifraMontada, UnscramblesHandBuiltTexts)
 {
-    // "abcd" with key "QRV" from offset 0x10: each pair is ((c + offset) mod 255) XOR key.
-    struct Caso {
-        std::string cifrada;
-        std::string chave;
-        std::string esperado;
-    };
-    const Caso casos[] = {
-        { "1020D062", "QRV", "abc" },
-        { "1020D06297", "QRV", "abcd" }, // the key starts over at the fourth character
-        { "1020d06297", "QRV", "abcd" },
-        { "1020D062979", "QRV", "abcd" }, // odd length: the last character is never read
-        { "1020D", "QRV", "a" },
-        { "102", "QRV", "C" }, // three characters: the third reads as one digit, 0x02
-        { "1041", "QRV", "\xFF" }, // code 0 comes back as 255
-        { "FF51", "QRV", "\xFF" }, // code 255 at offset 255
-    };
-    for (const auto& c : casos)
-        EXPECT_EQ(CifraTexto("D", c.cifrada, c.chave), c.esperado) << c.cifrada;
+    const CasoMontado& c = GetParam();
+    EXPECT_EQ(CifraTexto("D", c.cifrada, c.chave), c.esperado) << c.cifrada;
 }
+
+// Named by the scrambled text.
+INSTANTIATE_TEST_SUITE_P(, CifraMontada, ::testing::ValuesIn(kMontados),
+    [](const auto& info) { return NomeDoCaso(info.param.cifrada); });
 
 TEST(Cifra, CharacterZeroComesBackAs255)
 {
@@ -76,34 +124,18 @@ TEST(Cifra, CharacterZeroComesBackAs255)
     EXPECT_EQ(CifraTexto("D", cifrada, ChaveSenha()), "a\xFF" "b");
 }
 
-TEST(Cifra, BadPairsRaiseTheConversionError)
+TEST_P(CifraRuim, BadPairsRaiseTheConversionError)
 {
-    struct Caso {
-        std::string cifrada;
-        std::string mensagem;
-    };
-    const Caso casos[] = {
-        { "", "'$' is not a valid integer value" },
-        { "A", "'$' is not a valid integer value" },
-        { "0A", "'$' is not a valid integer value" },
-        { "0AZZ", "'$ZZ' is not a valid integer value" },
-        { "ZZ00", "'$ZZ' is not a valid integer value" },
-        { "102G", "'$2G' is not a valid integer value" },
-        { "10G", "'$G' is not a valid integer value" },
-        { "0A+1", "'$+1' is not a valid integer value" },
-        { "-100", "'$-1' is not a valid integer value" },
-        { " 1020D062", "'$ 1' is not a valid integer value" },
-        { "1020D062  ", "'$  ' is not a valid integer value" },
-    };
-    for (const auto& c : casos) {
-        try {
-            (void)CifraTexto("D", c.cifrada, "QRV");
-            ADD_FAILURE() << "accepted '" << c.cifrada << "'";
-        } catch (const ErroConversao& e) {
-            EXPECT_EQ(std::string(e.what()), c.mensagem) << c.cifrada;
-        }
+    const CasoRuim& c = GetParam();
+    try {
+        (void)CifraTexto("D", c.cifrada, "QRV");
+        ADD_FAILURE() << "accepted '" << c.cifrada << "'";
+    } catch (const ErroConversao& e) {
+        EXPECT_EQ(std::string(e.what()), c.mensagem) << c.cifrada;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, CifraRuim, ::testing::ValuesIn(kRuins), PelaDescricao());
 
 TEST(Cifra, OnlyUpperCaseActionsAreKnown)
 {
@@ -113,21 +145,15 @@ TEST(Cifra, OnlyUpperCaseActionsAreKnown)
     }
 }
 
-TEST(Cifra, DecifraSenhaSkipsBlankTextsButReadsTheRestUntrimmed)
+TEST_P(CifraDaSenha, DecifraSenhaSkipsBlankTextsButReadsTheRestUntrimmed)
 {
-    struct Caso {
-        std::string senha;
-        std::string esperado;
-    };
-    const Caso casos[] = {
-        { "", "" },
-        { "   ", "" },
-        { "\t\r\n ", "" },
-        { std::string("\x01\x1F \0", 4), "" },
-        { "1020D062", "abc" },
-        { "1020D062 ", "abc" }, // odd length, so the blank is never read
-    };
-    for (const auto& c : casos)
-        EXPECT_EQ(DecifraSenha(c.senha, "QRV"), c.esperado) << c.senha;
+    const CasoSenha& c = GetParam();
+    EXPECT_EQ(DecifraSenha(c.senha, "QRV"), c.esperado) << c.senha;
+}
+
+INSTANTIATE_TEST_SUITE_P(, CifraDaSenha, ::testing::ValuesIn(kSenhas), PelaDescricao());
+
+TEST(Cifra, DecifraSenhaReadsALeadingBlankUntrimmed)
+{
     EXPECT_THROW((void)DecifraSenha(" 1020D062", "QRV"), ErroConversao);
 }

@@ -1,3 +1,4 @@
+#include "Casos.h"
 #include "Erros.h"
 #include "Value.h"
 
@@ -5,27 +6,38 @@
 
 #include <limits>
 
-TEST(Value, ToTextAndToInt64)
+namespace {
+
+struct Caso {
+    const char* descricao;
+    Value valor;
+    std::string texto;
+    std::int64_t numero;
+};
+
+const Caso kValores[] = {
+    { "empty", Value(), "", 0 },
+    { "null", Value::null(), "", 0 },
+    { "int32", Value(std::int32_t { -42 }), "-42", -42 },
+    { "int64 max", Value(std::numeric_limits<std::int64_t>::max()), "9223372036854775807",
+        std::numeric_limits<std::int64_t>::max() },
+    { "leading zeros", Value("0012"), "0012", 12 },
+    { "plus sign", Value("+7"), "+7", 7 },
+    { "int64 min", Value("-9223372036854775808"), "-9223372036854775808", std::numeric_limits<std::int64_t>::min() },
+};
+
+class ValueComoTexto : public ::testing::TestWithParam<Caso> {};
+
+} // namespace
+
+TEST_P(ValueComoTexto, ToTextAndToInt64)
 {
-    struct Caso {
-        Value valor;
-        std::string texto;
-        std::int64_t numero;
-    };
-    const Caso casos[] = {
-        { Value(), "", 0 },
-        { Value::null(), "", 0 },
-        { Value(std::int32_t { -42 }), "-42", -42 },
-        { Value(std::numeric_limits<std::int64_t>::max()), "9223372036854775807", std::numeric_limits<std::int64_t>::max() },
-        { Value("0012"), "0012", 12 },
-        { Value("+7"), "+7", 7 },
-        { Value("-9223372036854775808"), "-9223372036854775808", std::numeric_limits<std::int64_t>::min() },
-    };
-    for (const auto& c : casos) {
-        EXPECT_EQ(c.valor.toText(), c.texto);
-        EXPECT_EQ(c.valor.toInt64(), c.numero) << c.texto;
-    }
+    const Caso& c = GetParam();
+    EXPECT_EQ(c.valor.toText(), c.texto);
+    EXPECT_EQ(c.valor.toInt64(), c.numero) << c.texto;
 }
+
+INSTANTIATE_TEST_SUITE_P(, ValueComoTexto, ::testing::ValuesIn(kValores), PelaDescricao());
 
 TEST(Value, TextsThatAreNotWholeNumbersFailWithTheConversionMessage)
 {

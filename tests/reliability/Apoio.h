@@ -1,87 +1,21 @@
 #pragma once
 
+// What the reliability tests share beyond the window fixture: private servers, lock waits and
+// the tables of a run.
 #include "JanelaDeTeste.h"
 #include "ServidorPrivado.h"
-#include "UTabelasNaoEncontradas.h"
+#include "Tabelas.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
-#include <chrono>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
-
-// A main window started, as the program starts it, from the given settings file text
-// (no file at all for nullopt).
-struct JanelaComIni {
-    JanelaComIni(const std::optional<std::string>& textoIni, unsigned porta)
-        : ini(textoIni ? dir.escrever("sistema_vora.ini", *textoIni) : dir.caminho() / "sistema_vora.ini")
-        , dm(ini, porta)
-        , janela(std::make_unique<TFMain>(dm, caixas))
-    {
-        janela->show();
-        QApplication::processEvents();
-    }
-    JanelaComIni(const ConnectionSettings& s, const std::string& filial = "1")
-        : JanelaComIni(ArquivoIni(s, s.senha, filial), s.porta)
-    {
-    }
-
-    QStringList memo() const { return janela->ListTables->toPlainText().split('\n'); }
-    QStringList textosDasCaixas() const
-    {
-        QStringList textos;
-        for (const auto& c : caixas.mostradas)
-            textos << c.texto;
-        return textos;
-    }
-
-    DiretorioTemporario dir;
-    std::filesystem::path ini;
-    CaixasRoteirizadas caixas;
-    TDM dm;
-    std::unique_ptr<TFMain> janela;
-};
-
-// Closes each not-found window as it opens, so that a run can end.
-struct FechaNaoEncontradas {
-    FechaNaoEncontradas()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [] {
-            if (auto* janela = qobject_cast<TFTabelasNaoEncontradas*>(QApplication::activeModalWidget()))
-                janela->reject();
-        });
-        timer.start(10);
-    }
-    QTimer timer;
-};
-
-// Clicks "&Atualizar" and waits for the run to end; false when it did not end in time.
-inline bool Atualizar(TFMain& janela, int msLimite = 30000)
-{
-    QSignalSpy fim(&janela, &TFMain::AtualizacaoTerminada);
-    janela.BtnAtualizar->click();
-    if (!janela.EmExecucao())
-        return true; // refused before it started, through the default report
-    return fim.wait(msLimite);
-}
-
-// Processes events until the condition holds; false after the limit.
-inline bool EsperarQue(const std::function<bool()>& condicao, int msLimite = 10000)
-{
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(msLimite);
-    while (!condicao()) {
-        if (std::chrono::steady_clock::now() > limite)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 // How many sessions on the database wait for a table lock, seen from another session.
 inline int SessoesEsperandoTrava(Connection& admin, const std::string& banco)
@@ -94,10 +28,10 @@ inline int SessoesEsperandoTrava(Connection& admin, const std::string& banco)
 // The tables a run needs and two catalogue tables with keys of branch 1:
 // clientes (4001, 9002) then dependentes (7001).
 inline const std::vector<std::string> kTabelasDaExecucao = {
-    "create table filial (filial_id int primary key, nome varchar(60))",
+    kCriaFilial,
     "insert into filial values (1, 'Loja Um'), (2, 'Loja Dois')",
-    "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-    "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
+    kCriaSequenciador,
+    kCriaSequenciador64,
     "insert into sequenciador values ('clientes', '1'), ('dependentes', '2')",
     "create table clientes (clientes_id bigint primary key)",
     "insert into clientes values (4001), (9002)",

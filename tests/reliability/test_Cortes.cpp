@@ -14,15 +14,6 @@ namespace {
 
 using Icone = TCaixasDeMensagem::Icone;
 
-QLabel* AvisoVisivel()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == "AvisoDeConexao" && w->isVisible())
-            return qobject_cast<QLabel*>(w);
-    }
-    return nullptr;
-}
-
 // A 20 ms timer of the UI thread, armed before a blocking step: it fires only if the UI
 // thread keeps running its events, and notes when the indicator first shows.
 struct Vigia {
@@ -32,7 +23,7 @@ struct Vigia {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             disparos.push_back(relogio.elapsed());
             if (msAteOAviso < 0) {
-                if (QLabel* l = AvisoVisivel()) {
+                if (QLabel* l = AvisoDeConexaoVisivel()) {
                     msAteOAviso = relogio.elapsed();
                     textoDoAviso = l->text();
                 }
@@ -78,7 +69,7 @@ struct JanelaNaRede {
     }
     ServidorEmRedePropria servidor;
     ConnectionSettings s;
-    JanelaComIni j;
+    JanelaDeTeste j;
 };
 
 } // namespace
@@ -96,7 +87,7 @@ TEST(Cortes, ACutWhileTheRunWaitsEndsItWithTheLostLinkErrorWellWithin90Seconds)
 
     QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
     j.janela->BtnAtualizar->click();
-    ASSERT_TRUE(EsperarQue([&] { return SessoesEsperandoTrava(trava, r.s.banco) == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SessoesEsperandoTrava(trava, r.s.banco) == 1; }, 10000));
     // Well inside the session's 60 s lock wait, so the cut is what ends the run.
     QTest::qWait(2000);
     r.servidor.Cortar();
@@ -144,7 +135,7 @@ TEST(Cortes, UnreachableAtStartUpTheIndicatorThenTwoBoxesThenTheWindow)
     servidor.Cortar();
 
     Vigia vigia;
-    JanelaComIni j(s);
+    JanelaDeTeste j(s);
     const qint64 ms = vigia.relogio.elapsed();
     vigia.timer.stop();
     std::cout << "[ Cortes ] start-up: indicator after " << vigia.msAteOAviso << " ms, boxes after " << ms / 1000.0
@@ -164,7 +155,7 @@ TEST(Cortes, UnreachableAtStartUpTheIndicatorThenTwoBoxesThenTheWindow)
     EXPECT_EQ(j.caixas.mostradas[1].icone, Icone::Parar);
     EXPECT_EQ(j.caixas.mostradas[1].texto, QString("QSeq: Cannot perform this operation on a closed dataset."));
     EXPECT_TRUE(j.janela->isVisible());
-    EXPECT_EQ(AvisoVisivel(), nullptr);
+    EXPECT_EQ(AvisoDeConexaoVisivel(), nullptr);
 }
 
 TEST(Cortes, UnreachableWhenAtualizarIsPressedTheWindowWaitsResponsiveAndWritesNothing)
@@ -195,7 +186,7 @@ TEST(Cortes, UnreachableWhenAtualizarIsPressedTheWindowWaitsResponsiveAndWritesN
     EXPECT_TRUE(j.caixas.mostradas[0].texto.startsWith(NaoConecta(r.s))) << j.caixas.mostradas[0].texto.toStdString();
     EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
     EXPECT_FALSE(j.janela->EmExecucao());
-    EXPECT_EQ(AvisoVisivel(), nullptr);
+    EXPECT_EQ(AvisoDeConexaoVisivel(), nullptr);
 
     r.servidor.Religar();
     EXPECT_EQ(Sequenciador(r.s), antes);
@@ -239,5 +230,5 @@ TEST(Cortes, ClosingWhileAtualizarWaitsOnAnUnreachableServerHidesAtOnceAndEndsQu
     EXPECT_FALSE(j.janela->isVisible());
     EXPECT_FALSE(j.janela->EmExecucao());
     EXPECT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
-    EXPECT_EQ(AvisoVisivel(), nullptr);
+    EXPECT_EQ(AvisoDeConexaoVisivel(), nullptr);
 }

@@ -1,6 +1,9 @@
 // Bad settings files and awkward passwords: a clear error or the documented default, and
 // nothing in the database changed.
 #include "Apoio.h"
+#include "Casos.h"
+#include "ChaveSenha.h"
+#include "Cifra.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +14,6 @@ namespace {
 using namespace std::string_literals;
 
 const std::vector<std::string> kTabelasVistas = { "filial", "sequenciador", "sequenciador64", "clientes", "dependentes" };
-
-std::string Ini(const ConnectionSettings& s, const std::string& senha, const std::string& fimDeLinha = "\r\n")
-{
-    return "[ip]" + fimDeLinha + "local=" + s.servidor + fimDeLinha + "database=" + s.banco + fimDeLinha
-        + "usuario=" + s.usuario + fimDeLinha + "senha=" + senha + fimDeLinha + "[FilialMatriz]" + fimDeLinha
-        + "CodFisica=1" + fimDeLinha;
-}
 
 std::string Lixo(std::size_t tamanho)
 {
@@ -45,91 +41,124 @@ std::string Literal(const std::string& texto)
     return saida + "'";
 }
 
+const std::string kLinhaLonga(1 << 20, 'x');
+
+// The file's text for s with senha as the file holds it, CRLF or another line end.
+std::string Ini(const ConnectionSettings& s, const std::string& senha, const std::string& fimDeLinha = "\r\n")
+{
+    return ArquivoIniCifrado(s, senha, "1", fimDeLinha);
+}
+
+// A row's settings file and the error of start-up it gives; empty when it connects and shows the branch.
+struct Arquivo {
+    std::optional<std::string> ini;
+    std::string erro;
+};
+
+using S = const ConnectionSettings&;
+using C = const std::string&;
+
+// Each row is made for the database of its own test: s, and its password scrambled.
+struct Caso {
+    const char* descricao;
+    Arquivo (*montar)(S s, C cifrada);
+};
+
+const Caso kArquivos[] = {
+    { "missing: the defaults are tried", [](S, C) { return Arquivo { std::nullopt, NegadoPara("root", false) }; } },
+    { "empty", [](S, C) { return Arquivo { "", NegadoPara("root", false) }; } },
+    { "binary junk", [](S, C) { return Arquivo { Lixo(64 * 1024), NegadoPara("root", false) }; } },
+    { "binary junk before the sections", [](S s, C cifrada) { return Arquivo { Lixo(4096) + "\n" + Ini(s, cifrada), "" }; } },
+    { "byte-order mark, CRLF", [](S s, C cifrada) { return Arquivo { "\xEF\xBB\xBF" + Ini(s, cifrada), "" }; } },
+    { "LF, no line break at the end",
+        [](S s, C cifrada) { return Arquivo { Ini(s, cifrada, "\n").substr(0, Ini(s, cifrada, "\n").size() - 1), "" }; } },
+    { "a line of 1 MB", [](S s, C cifrada) { return Arquivo { "; " + kLinhaLonga + "\r\n" + Ini(s, cifrada), "" }; } },
+    // The client cuts long names short, in its message and at the login.
+    { "a host name of 1 MB",
+        [](S, C) {
+            return Arquivo { "[ip]\r\nlocal=" + kLinhaLonga + "\r\n", "Unknown server host '" + std::string(100, 'x') + "' (-2)" };
+        } },
+    { "a user name of 1 MB",
+        [](S s, C cifrada) {
+            return Arquivo { Ini({ s.servidor, s.banco, kLinhaLonga, s.senha, s.porta }, cifrada),
+                NegadoPara(std::string(128, 'x'), true) };
+        } },
+    { "a senha of 1 MB", [](S s, C) { return Arquivo { Ini(s, std::string(1 << 20, 'A')), NegadoPara(s.usuario, true) }; } },
+    { "senha not hexadecimal",
+        [](S s, C cifrada) { return Arquivo { Ini(s, "ZZ" + cifrada.substr(2)), "'$ZZ' is not a valid integer value" }; } },
+    { "senha not hexadecimal further on",
+        [](S s, C cifrada) { return Arquivo { Ini(s, cifrada + "G1"), "'$G1' is not a valid integer value" }; } },
+    { "senha of one character", [](S s, C) { return Arquivo { Ini(s, "A"), "'$' is not a valid integer value" }; } },
+    { "senha of three characters", [](S s, C) { return Arquivo { Ini(s, "ABC"), NegadoPara(s.usuario, true) }; } },
+    { "senha of odd length: its last character is never read",
+        [](S s, C cifrada) { return Arquivo { Ini(s, cifrada + "7"), "" }; } },
+    { "senha of blanks only", [](S s, C) { return Arquivo { Ini(s, "    "), NegadoPara(s.usuario, false) }; } },
+    { "senha of blanks and control characters",
+        [](S s, C) { return Arquivo { Ini(s, " \x01\x02\x1F "), NegadoPara(s.usuario, false) }; } },
+};
+
+class EntradasRuins : public ::testing::TestWithParam<Caso> {};
+
+struct Senha {
+    const char* descricao;
+    std::string senha;
+};
+
+const Senha kSenhas[] = {
+    { "blanks around and in between", "  blanks around and in between  " },
+    { "single and double quotes", "single ' and double \" quotes" },
+    { "semicolons", "semi;colons;--" },
+    { "all of them", "all of them: ' \" ; = [ip] # \\ \t end" },
+    { "quoted", "\"quoted\"" },
+};
+
+class EntradasRuinsSenhas : public ::testing::TestWithParam<Senha> {};
+
 } // namespace
 
-TEST(EntradasRuins, SettingsFilesGiveAClearErrorOrTheDefaultAndChangeNothing)
+TEST_P(EntradasRuins, SettingsFilesGiveAClearErrorOrTheDefaultAndChangeNothing)
 {
-    // No case may change the database, so they all share one.
     BancoDeTeste banco;
     banco.exec(kTabelasDaExecucao);
     const ConnectionSettings s = banco.settings();
-    const std::string cifrada = CifraTexto("E", s.senha, ChaveSenha());
-    const std::string linhaLonga(1 << 20, 'x');
-    const std::string semPadrao = NegadoPara("root", false);
+    const Arquivo c = GetParam().montar(s, CifraTexto("E", s.senha, ChaveSenha()));
+    const auto antes = Conteudo(banco, kTabelasVistas);
+    JanelaDeTeste j(c.ini, s.porta);
 
-    struct Caso {
-        const char* descricao;
-        std::optional<std::string> ini;
-        std::string erro; // of start-up; empty when it connects and shows the branch
-    };
-    const Caso casos[] = {
-        { "missing: the defaults are tried", std::nullopt, semPadrao },
-        { "empty", "", semPadrao },
-        { "binary junk", Lixo(64 * 1024), semPadrao },
-        { "binary junk before the sections", Lixo(4096) + "\n" + Ini(s, cifrada), "" },
-        { "byte-order mark, CRLF", "\xEF\xBB\xBF" + Ini(s, cifrada), "" },
-        { "LF, no line break at the end", Ini(s, cifrada, "\n").substr(0, Ini(s, cifrada, "\n").size() - 1), "" },
-        { "a line of 1 MB", "; " + linhaLonga + "\r\n" + Ini(s, cifrada), "" },
-        // The client cuts long names short, in its message and at the login.
-        { "a host name of 1 MB", "[ip]\r\nlocal=" + linhaLonga + "\r\n",
-            "Unknown server host '" + std::string(100, 'x') + "' (-2)" },
-        { "a user name of 1 MB", Ini({ s.servidor, s.banco, linhaLonga, s.senha, s.porta }, cifrada),
-            NegadoPara(std::string(128, 'x'), true) },
-        { "a senha of 1 MB", Ini(s, std::string(1 << 20, 'A')), NegadoPara(s.usuario, true) },
-        { "senha not hexadecimal", Ini(s, "ZZ" + cifrada.substr(2)), "'$ZZ' is not a valid integer value" },
-        { "senha not hexadecimal further on", Ini(s, cifrada + "G1"), "'$G1' is not a valid integer value" },
-        { "senha of one character", Ini(s, "A"), "'$' is not a valid integer value" },
-        { "senha of three characters", Ini(s, "ABC"), NegadoPara(s.usuario, true) },
-        { "senha of odd length: its last character is never read", Ini(s, cifrada + "7"), "" },
-        { "senha of blanks only", Ini(s, "    "), NegadoPara(s.usuario, false) },
-        { "senha of blanks and control characters", Ini(s, " \x01\x02\x1F "), NegadoPara(s.usuario, false) },
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        const auto antes = Conteudo(banco, kTabelasVistas);
-        JanelaComIni j(c.ini, s.porta);
-
-        if (c.erro.empty()) {
-            EXPECT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
-            EXPECT_EQ(j.janela->LblFilial->text(), QString("Filial: 1 - Loja Um"));
-        } else {
-            ASSERT_EQ(j.caixas.mostradas.size(), 2U);
-            EXPECT_EQ(j.caixas.mostradas[0].texto.toStdString(), c.erro);
-            EXPECT_EQ(j.caixas.mostradas[0].icone, TCaixasDeMensagem::Icone::Nenhum);
-            // A run tries once more, fails the same way, and sends nothing.
-            ASSERT_TRUE(Atualizar(*j.janela));
-            ASSERT_EQ(j.caixas.mostradas.size(), 3U);
-            EXPECT_EQ(j.caixas.mostradas[2].icone, TCaixasDeMensagem::Icone::Parar);
-            EXPECT_EQ(j.caixas.mostradas[2].texto.left(static_cast<int>(c.erro.size())).toStdString(), c.erro);
-            EXPECT_TRUE(j.janela->ListTables->toPlainText().isEmpty());
-        }
-        EXPECT_EQ(Conteudo(banco, kTabelasVistas), antes);
+    if (c.erro.empty()) {
+        EXPECT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
+        EXPECT_EQ(j.janela->LblFilial->text(), QString("Filial: 1 - Loja Um"));
+    } else {
+        ASSERT_EQ(j.caixas.mostradas.size(), 2U);
+        EXPECT_EQ(j.caixas.mostradas[0].texto.toStdString(), c.erro);
+        EXPECT_EQ(j.caixas.mostradas[0].icone, TCaixasDeMensagem::Icone::Nenhum);
+        // A run tries once more, fails the same way, and sends nothing.
+        ASSERT_TRUE(Atualizar(*j.janela));
+        ASSERT_EQ(j.caixas.mostradas.size(), 3U);
+        EXPECT_EQ(j.caixas.mostradas[2].icone, TCaixasDeMensagem::Icone::Parar);
+        EXPECT_EQ(j.caixas.mostradas[2].texto.left(static_cast<int>(c.erro.size())).toStdString(), c.erro);
+        EXPECT_TRUE(j.janela->ListTables->toPlainText().isEmpty());
     }
+    EXPECT_EQ(Conteudo(banco, kTabelasVistas), antes);
 }
 
-TEST(EntradasRuins, PasswordsWithBlanksQuotesAndSemicolonsConnect)
+INSTANTIATE_TEST_SUITE_P(, EntradasRuins, ::testing::ValuesIn(kArquivos), PelaDescricao());
+
+TEST_P(EntradasRuinsSenhas, PasswordsWithBlanksQuotesAndSemicolonsConnect)
 {
+    const std::string& senha = GetParam().senha;
     BancoDeTeste banco;
     const ConnectionSettings s = banco.settings();
-    const std::string senhas[] = {
-        "  blanks around and in between  ",
-        "single ' and double \" quotes",
-        "semi;colons;--",
-        "all of them: ' \" ; = [ip] # \\ \t end",
-        "\"quoted\"",
-    };
-    int n = 0;
-    for (const auto& senha : senhas) {
-        SCOPED_TRACE(senha);
-        const std::string usuario = "qv_pw" + std::to_string(n++) + "_" + banco.nome().substr(banco.nome().size() - 6);
-        banco.exec({ "create user '" + usuario + "'@'%' identified by " + Literal(senha),
-            "grant select on " + banco.nome() + ".* to '" + usuario + "'@'%'" });
-        DiretorioTemporario dir;
-        const auto ini = dir.escrever("sistema_vora.ini", Ini({ s.servidor, s.banco, usuario, senha, s.porta },
-                                                              CifraTexto("E", senha, ChaveSenha())));
-        TDM dm;
-        EXPECT_EQ(MensagemDe([&] { dm.LerIniEConectar(ini, "ip", s.porta); }), "(nothing raised)");
-        EXPECT_EQ(dm.RetornaValor("select current_user()", Value(), false).toText(), usuario + "@%");
-        banco.exec({ "drop user '" + usuario + "'@'%'" });
-    }
+    // The account is the server's, not the database's: named after the whole unique part of the name.
+    const std::string usuario = "qv_pw_" + banco.nome().substr(banco.nome().size() - 11);
+    banco.exec({ "create user '" + usuario + "'@'%' identified by " + Literal(senha),
+        "grant select on " + banco.nome() + ".* to '" + usuario + "'@'%'" });
+    DiretorioTemporario dir;
+    const auto ini = dir.escrever("sistema_vora.ini", ArquivoIni({ s.servidor, s.banco, usuario, senha, s.porta }, senha));
+    TDM dm;
+    EXPECT_EQ(MensagemDe([&] { dm.LerIniEConectar(ini, "ip", s.porta); }), "(nothing raised)");
+    EXPECT_EQ(dm.RetornaValor("select current_user()", Value(), false).toText(), usuario + "@%");
+    banco.exec({ "drop user '" + usuario + "'@'%'" });
 }
+
+INSTANTIATE_TEST_SUITE_P(, EntradasRuinsSenhas, ::testing::ValuesIn(kSenhas), PelaDescricao());

@@ -1,6 +1,7 @@
 // Lock waits on the shared test server, which runs with lock_wait_timeout and
 // innodb_lock_wait_timeout of 5 seconds.
 #include "Apoio.h"
+#include "Casos.h"
 
 #include <QElapsedTimer>
 
@@ -18,13 +19,26 @@ std::vector<std::string> Sequenciador(BancoDeTeste& banco)
     return saida;
 }
 
+struct Caso {
+    const char* descricao;
+    std::vector<std::string> trava;
+};
+
+const Caso kTravas[] = {
+    { "table lock on a catalogue table", { "lock tables dependentes write" } },
+    { "row lock on the sequencer entry",
+        { "start transaction", "update sequenciador set sequencia = 'x' where nome_arquivo = 'dependentes'" } },
+};
+
+class EsperaPorTravaLonga : public ::testing::TestWithParam<Caso> {};
+
 } // namespace
 
 TEST(EsperaPorTrava, TheWindowStaysResponsiveWhileTheRunWaitsAndTheRunGoesOnWhenTheLockIsReleased)
 {
     BancoDeTeste banco;
     banco.exec(kTabelasDaExecucao);
-    JanelaPrincipal j(banco);
+    JanelaDeTeste j(banco);
     FechaNaoEncontradas modais;
     Connection trava;
     trava.open(banco.settings());
@@ -32,7 +46,7 @@ TEST(EsperaPorTrava, TheWindowStaysResponsiveWhileTheRunWaitsAndTheRunGoesOnWhen
 
     QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
     j.janela->BtnAtualizar->click();
-    ASSERT_TRUE(EsperarQue([&] { return SessoesEsperandoTrava(trava, banco.nome()) == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SessoesEsperandoTrava(trava, banco.nome()) == 1; }, 10000));
 
     // A timer of the UI thread keeps firing on time while the run waits.
     QElapsedTimer relogio;
@@ -60,38 +74,29 @@ TEST(EsperaPorTrava, TheWindowStaysResponsiveWhileTheRunWaitsAndTheRunGoesOnWhen
     EXPECT_EQ(Sequenciador(banco), (std::vector<std::string> { "clientes=4", "dependentes=7" }));
 }
 
-TEST(EsperaPorTrava, ALockKeptTillTheServersTimeoutEndsTheRunWithItsError)
+TEST_P(EsperaPorTravaLonga, ALockKeptTillTheServersTimeoutEndsTheRunWithItsError)
 {
-    struct Caso {
-        const char* descricao;
-        std::vector<std::string> trava;
-    };
-    const Caso casos[] = {
-        { "table lock on a catalogue table", { "lock tables dependentes write" } },
-        { "row lock on the sequencer entry",
-            { "start transaction", "update sequenciador set sequencia = 'x' where nome_arquivo = 'dependentes'" } },
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        BancoDeTeste banco;
-        banco.exec(kTabelasDaExecucao);
-        JanelaPrincipal j(banco);
-        Connection trava;
-        trava.open(banco.settings());
-        for (const auto& sql : c.trava)
-            trava.execute(sql);
+    const Caso& c = GetParam();
+    BancoDeTeste banco;
+    banco.exec(kTabelasDaExecucao);
+    JanelaDeTeste j(banco);
+    Connection trava;
+    trava.open(banco.settings());
+    for (const auto& sql : c.trava)
+        trava.execute(sql);
 
-        QElapsedTimer relogio;
-        relogio.start();
-        ASSERT_TRUE(Atualizar(*j.janela, 30000));
-        EXPECT_GE(relogio.elapsed(), 4500) << "the run ended before the server's timeout";
+    QElapsedTimer relogio;
+    relogio.start();
+    ASSERT_TRUE(Atualizar(*j.janela, 30000));
+    EXPECT_GE(relogio.elapsed(), 4500) << "the run ended before the server's timeout";
 
-        ASSERT_EQ(j.caixas.mostradas.size(), 1U);
-        EXPECT_EQ(j.caixas.mostradas[0].icone, TCaixasDeMensagem::Icone::Parar);
-        EXPECT_EQ(j.caixas.mostradas[0].texto, QString("Lock wait timeout exceeded; try restarting transaction."));
-        EXPECT_EQ(j.memo(), kLogAteClientes);
-        EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
-        trava.close();
-        EXPECT_EQ(Sequenciador(banco), (std::vector<std::string> { "clientes=4", "dependentes=2" }));
-    }
+    ASSERT_EQ(j.caixas.mostradas.size(), 1U);
+    EXPECT_EQ(j.caixas.mostradas[0].icone, TCaixasDeMensagem::Icone::Parar);
+    EXPECT_EQ(j.caixas.mostradas[0].texto, QString("Lock wait timeout exceeded; try restarting transaction."));
+    EXPECT_EQ(j.memo(), kLogAteClientes);
+    EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
+    trava.close();
+    EXPECT_EQ(Sequenciador(banco), (std::vector<std::string> { "clientes=4", "dependentes=2" }));
 }
+
+INSTANTIATE_TEST_SUITE_P(, EsperaPorTravaLonga, ::testing::ValuesIn(kTravas), PelaDescricao());

@@ -1,6 +1,7 @@
 // A store server waits on a lock for a year by default: the program bounds its own waits, shows
 // that it waits, and a close during the NLanc reads stops at once.
 #include "Apoio.h"
+#include "Casos.h"
 #include "CaixaSimulado.h"
 #include "DiarioNlanc.h"
 
@@ -18,7 +19,7 @@ const std::vector<std::string> kEsperasDeLoja = { "--lock-wait-timeout=31536000"
 std::vector<std::string> ComNlanc()
 {
     std::vector<std::string> tabelas = kTabelasDaExecucao;
-    tabelas.push_back("create table nlanc (nlanc_id bigint not null primary key)");
+    tabelas.push_back(kCriaNlanc);
     tabelas.push_back("insert into nlanc values (555)");
     tabelas.push_back(kMovmentSemIndice);
     tabelas.push_back("insert into movment values (700, 1)");
@@ -28,11 +29,8 @@ std::vector<std::string> ComNlanc()
 // The text of the "Conectando a …" box when it is up, empty otherwise.
 QString AvisoVisivel()
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == "AvisoDeConexao" && w->isVisible())
-            return qobject_cast<QLabel*>(w)->text();
-    }
-    return {};
+    const QLabel* aviso = AvisoDeConexaoVisivel();
+    return aviso != nullptr ? aviso->text() : QString();
 }
 
 int SessoesEm(Connection& admin, const std::string& comeco)
@@ -43,6 +41,25 @@ int SessoesEm(Connection& admin, const std::string& comeco)
                                 .at(0)
                                 .toInt64());
 }
+
+struct Caso {
+    const char* descricao;
+    std::function<void(Connection&)> prender; // holds the run before nlanc is changed
+    std::string esperando;                    // the statement the run then waits in
+};
+
+const Caso kLeituras[] = {
+    { "the lock of nlanc waits on a till's open transaction",
+        [](Connection& c) {
+            c.execute("start transaction");
+            c.query("select * from nlanc");
+        },
+        "lock tables nlanc" },
+    { "the maximum scans a big movment", [](Connection& c) { EncherMovment(c, 1, 60000000); },
+        "select max(numlanc)" },
+};
+
+class EsperasLimitadasNaNlanc : public ::testing::TestWithParam<Caso> {};
 
 } // namespace
 
@@ -58,7 +75,7 @@ TEST(EsperasLimitadas, ALockedListingAtStartUpShowsTheWaitAndEndsWithTheServersM
     QTimer::singleShot(300, [&] { avisoAos300ms = AvisoVisivel(); });
     QElapsedTimer relogio;
     relogio.start();
-    JanelaComIni j(s);
+    JanelaDeTeste j(s);
     const qint64 ms = relogio.elapsed();
     std::cout << "start-up with a locked listing: window after " << ms / 1000.0 << " s\n";
 
@@ -74,50 +91,35 @@ TEST(EsperasLimitadas, ALockedListingAtStartUpShowsTheWaitAndEndsWithTheServersM
     EXPECT_TRUE(AvisoVisivel().isEmpty());
 }
 
-TEST(EsperasLimitadas, ClosingDuringTheNlancReadsStopsAtOnceAndChangesNothing)
+TEST_P(EsperasLimitadasNaNlanc, ClosingDuringTheNlancReadsStopsAtOnceAndChangesNothing)
 {
-    struct Caso {
-        const char* descricao;
-        std::function<void(Connection&)> prender; // holds the run before nlanc is changed
-        std::string esperando;                    // the statement the run then waits in
-    };
-    const Caso casos[] = {
-        { "the lock of nlanc waits on a till's open transaction",
-            [](Connection& c) {
-                c.execute("start transaction");
-                c.query("select * from nlanc");
-            },
-            "lock tables nlanc" },
-        { "the maximum scans a big movment", [](Connection& c) { EncherMovment(c, 1, 60000000); },
-            "select max(numlanc)" },
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        ServidorPrivado servidor(kEsperasDeLoja);
-        const ConnectionSettings s = CriarBanco(servidor, ComNlanc());
-        Connection outra;
-        outra.open(s);
-        c.prender(outra);
-        JanelaComIni j(s);
-        ASSERT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
-        j.caixas.respostas = { Resposta::Sim };
-        j.janela->chkNumlanc->setChecked(true);
-        j.janela->BtnAtualizar->click();
-        ASSERT_TRUE(EsperarQue([&] { return SessoesEm(outra, c.esperando) == 1; }, 20000));
+    const Caso& c = GetParam();
+    ServidorPrivado servidor(kEsperasDeLoja);
+    const ConnectionSettings s = CriarBanco(servidor, ComNlanc());
+    Connection outra;
+    outra.open(s);
+    c.prender(outra);
+    JanelaDeTeste j(s);
+    ASSERT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
+    j.caixas.respostas = { Resposta::Sim };
+    j.janela->chkNumlanc->setChecked(true);
+    j.janela->BtnAtualizar->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SessoesEm(outra, c.esperando) == 1; }, 20000));
 
-        QElapsedTimer relogio;
-        relogio.start();
-        j.janela->close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !j.janela->isVisible(); }, 5000)) << "the window does not close";
-        std::cout << c.descricao << ": closed after " << relogio.elapsed() << " ms\n";
-        EXPECT_LT(relogio.elapsed(), 3000);
-        EXPECT_FALSE(j.janela->EmExecucao());
-        EXPECT_EQ(j.textosDasCaixas(), QStringList { "Deseja Realmente Ajustar a Nlanc?" }) << "only the question";
+    QElapsedTimer relogio;
+    relogio.start();
+    j.janela->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !j.janela->isVisible(); }, 5000)) << "the window does not close";
+    std::cout << c.descricao << ": closed after " << relogio.elapsed() << " ms\n";
+    EXPECT_LT(relogio.elapsed(), 3000);
+    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_EQ(j.textosDasCaixas(), QStringList { "Deseja Realmente Ajustar a Nlanc?" }) << "only the question";
 
-        outra.close();
-        Connection admin;
-        admin.open(s);
-        EXPECT_EQ(Conteudo(admin, { "nlanc" }), std::vector<std::string> { "nlanc: 555" });
-        EXPECT_FALSE(std::filesystem::exists(ArquivoDoDiarioNlanc(j.ini)));
-    }
+    outra.close();
+    Connection admin;
+    admin.open(s);
+    EXPECT_EQ(Conteudo(admin, { "nlanc" }), std::vector<std::string> { "nlanc: 555" });
+    EXPECT_FALSE(std::filesystem::exists(ArquivoDoDiarioNlanc(j.ini)));
 }
+
+INSTANTIATE_TEST_SUITE_P(, EsperasLimitadasNaNlanc, ::testing::ValuesIn(kLeituras), PelaDescricao());

@@ -33,7 +33,7 @@ TEST(FalhasDoServidor, StoppedInTheMiddleOfARunTheErrorIsReportedAndNothingIsLos
     // A long lock wait, so that the run is still waiting when the server stops.
     ServidorPrivado servidor({ "--lock-wait-timeout=120" });
     const ConnectionSettings s = CriarBanco(servidor, kTabelasDaExecucao);
-    JanelaComIni j(s);
+    JanelaDeTeste j(s);
     ASSERT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
     FechaNaoEncontradas modais;
 
@@ -42,7 +42,7 @@ TEST(FalhasDoServidor, StoppedInTheMiddleOfARunTheErrorIsReportedAndNothingIsLos
     trava.execute("lock tables dependentes write");
     QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
     j.janela->BtnAtualizar->click();
-    ASSERT_TRUE(EsperarQue([&] { return SessoesEsperandoTrava(trava, s.banco) == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SessoesEsperandoTrava(trava, s.banco) == 1; }, 10000));
 
     servidor.Parar();
     ASSERT_TRUE(fim.wait(20000)) << "the run hangs after the server stopped";
@@ -74,7 +74,7 @@ TEST(FalhasDoServidor, RestartedBetweenRunsTheNextRunConnectsAgainWithTheStartUp
 {
     ServidorPrivado servidor;
     const ConnectionSettings s = CriarBanco(servidor, kTabelasDaExecucao);
-    JanelaComIni j(s);
+    JanelaDeTeste j(s);
     FechaNaoEncontradas modais;
     ASSERT_TRUE(Atualizar(*j.janela));
     ASSERT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
@@ -121,7 +121,7 @@ TEST(FalhasDoServidor, DownAtStartUpTwoBoxesThenTheWindowAndALaterRunConnects)
     const ConnectionSettings s = CriarBanco(servidor, kTabelasDaExecucao);
     servidor.Parar();
 
-    JanelaComIni j(s);
+    JanelaDeTeste j(s);
     ASSERT_EQ(j.caixas.mostradas.size(), 2U);
     const auto plana = j.caixas.mostradas[0];
     EXPECT_EQ(plana.icone, Icone::Nenhum);
@@ -158,12 +158,12 @@ TEST(FalhasDoServidor, ClosingWhileTheServerIsFrozenEndsWithinSeconds)
 {
     ServidorPrivado servidor({ "--lock-wait-timeout=120" });
     const ConnectionSettings s = CriarBanco(servidor, kTabelasDaExecucao);
-    JanelaComIni j(s);
+    JanelaDeTeste j(s);
     Connection trava;
     trava.open(s);
     trava.execute("lock tables dependentes write");
     j.janela->BtnAtualizar->click();
-    ASSERT_TRUE(EsperarQue([&] { return SessoesEsperandoTrava(trava, s.banco) == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SessoesEsperandoTrava(trava, s.banco) == 1; }, 10000));
 
     // KILL QUERY cannot reach a frozen server: the link is dropped after a short wait.
     servidor.Congelar();

@@ -1,6 +1,7 @@
 // An NLanc adjustment killed between its TRUNCATE and its REPLACE, server or program, and the
 // next start of the program, which finds the journal beside its settings file.
 #include "Apoio.h"
+#include "Casos.h"
 #include "DiarioNlanc.h"
 
 #include <QProcess>
@@ -21,9 +22,9 @@ using Resposta = TCaixasDeMensagem::Resposta;
 
 // nlanc at 555; the adjustment of branch 1 writes 700.
 const std::vector<std::string> kNlancEMovimento = {
-    "create table nlanc (nlanc_id bigint not null primary key)",
+    kCriaNlanc,
     "insert into nlanc values (555)",
-    "create table movment (numlanc bigint, filial_id int)",
+    kCriaMovment,
     "insert into movment values (650, 1), (700, 1), (680, 1), (990, 2)",
 };
 
@@ -42,24 +43,9 @@ constexpr const char* kReplaceCortado = "create trigger espera before insert on 
 const std::string kInterrompido
     = "Um ajuste da Nlanc foi interrompido antes de terminar (o programa ou o servidor parou). ";
 
-// The program started from an existing settings file, as a technician opens it again.
-struct Programa {
-    Programa(const fs::path& ini, unsigned porta) : dm(ini, porta), janela(std::make_unique<TFMain>(dm, caixas))
-    {
-        janela->show();
-        QApplication::processEvents();
-    }
-    CaixasRoteirizadas caixas;
-    TDM dm;
-    std::unique_ptr<TFMain> janela;
-};
-
-std::string Textos(const CaixasRoteirizadas& caixas)
+std::string Textos(const JanelaDeTeste& programa)
 {
-    std::string saida;
-    for (const auto& c : caixas.mostradas)
-        saida += c.texto.toStdString() + "\n";
-    return saida;
+    return programa.textosDasCaixas().join("\n").toStdString();
 }
 
 // The session whose REPLACE into nlanc is held by the trigger; 0 while there is none.
@@ -93,7 +79,7 @@ std::vector<fs::path> GuardadosAParte(const fs::path& pasta)
 enum class Morto { Servidor, Programa };
 
 struct Caso {
-    const char* nome;
+    const char* descricao;
     Morto morto;
     const char* gatilho;
     bool nlancPreenchidaAntes; // a till wrote 900 before the program was opened again
@@ -101,9 +87,22 @@ struct Caso {
     bool guardadoAParte; // else restored and removed
 };
 
-// One row: the run started, held in its REPLACE, killed; then the program opened again.
-void Interromper(const Caso& c)
+class Interrupcoes : public ::testing::TestWithParam<Caso> {};
+
+const Caso kCasos[] = {
+    { "servidor morto", Morto::Servidor, kReplaceEspera, false, "555", false },
+    { "programa morto antes do REPLACE", Morto::Programa, kReplaceCortado, false, "555", false },
+    // The REPLACE already on the server commits without the program: the new row, kept.
+    { "programa morto com o REPLACE no servidor", Morto::Programa, kReplaceEspera, false, "700", true },
+    { "servidor morto, nlanc preenchida antes da abertura", Morto::Servidor, kReplaceEspera, true, "900", true },
+};
+
+} // namespace
+
+// Each row: the run started, held in its REPLACE, killed; then the program opened again.
+TEST_P(Interrupcoes, KilledBetweenTruncateAndReplaceTheNextStartRestoresOrKeepsTheJournal)
 {
+    const Caso& c = GetParam();
     std::vector<std::string> tabelas = kTabelasDaExecucao;
     tabelas.insert(tabelas.end(), kNlancEMovimento.begin(), kNlancEMovimento.end());
     ServidorPrivado servidor;
@@ -117,12 +116,12 @@ void Interromper(const Caso& c)
     const fs::path ini = pasta.escrever("sistema_vora.ini", ArquivoIni(s, s.senha, "1"));
     const fs::path diario = ArquivoDoDiarioNlanc(ini);
 
-    std::unique_ptr<Programa> primeiro;
+    std::unique_ptr<JanelaDeTeste> primeiro;
     std::unique_ptr<QSignalSpy> fim;
     QProcess execucao;
     if (c.morto == Morto::Servidor) {
-        primeiro = std::make_unique<Programa>(ini, s.porta);
-        ASSERT_TRUE(primeiro->caixas.mostradas.empty()) << Textos(primeiro->caixas);
+        primeiro = std::make_unique<JanelaDeTeste>(ini, s.porta);
+        ASSERT_TRUE(primeiro->caixas.mostradas.empty()) << Textos(*primeiro);
         primeiro->caixas.respostas = { Resposta::Sim };
         primeiro->janela->chkNumlanc->setChecked(true);
         fim = std::make_unique<QSignalSpy>(primeiro->janela.get(), &TFMain::AtualizacaoTerminada);
@@ -135,7 +134,7 @@ void Interromper(const Caso& c)
         ASSERT_TRUE(execucao.waitForStarted(5000)) << execucao.errorString().toStdString();
     }
     unsigned long sessao = 0;
-    ASSERT_TRUE(EsperarQue([&] { return (sessao = SessaoDoReplace(*admin, s.banco)) != 0; }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sessao = SessaoDoReplace(*admin, s.banco)) != 0; }, 15000))
         << "the REPLACE never reached its trigger";
     // nlanc is empty now and locked by the run: its old rows are on disk only.
     ASSERT_TRUE(fs::exists(diario));
@@ -143,7 +142,7 @@ void Interromper(const Caso& c)
     if (c.morto == Morto::Servidor) {
         servidor.Matar();
         ASSERT_TRUE(fim->wait(20000)) << "the run hangs after the server died";
-        ASSERT_EQ(primeiro->caixas.mostradas.size(), 2U) << Textos(primeiro->caixas);
+        ASSERT_EQ(primeiro->caixas.mostradas.size(), 2U) << Textos(*primeiro);
         const auto relatorio = primeiro->caixas.mostradas[1];
         EXPECT_EQ(relatorio.icone, Icone::Parar);
         EXPECT_TRUE(relatorio.texto.contains("A tabela nlanc ficou vazia e não pôde ser restaurada"))
@@ -161,7 +160,7 @@ void Interromper(const Caso& c)
         ASSERT_TRUE(execucao.waitForFinished(5000));
         EXPECT_EQ(execucao.exitStatus(), QProcess::CrashExit);
         // Its session keeps the update lock until the server ends it.
-        ASSERT_TRUE(EsperarQue([&] { return !SessaoExiste(*admin, sessao); }, 25000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !SessaoExiste(*admin, sessao); }, 25000))
             << "the dead program's session stays";
     }
     EXPECT_TRUE(fs::exists(diario));
@@ -169,9 +168,9 @@ void Interromper(const Caso& c)
     if (c.nlancPreenchidaAntes)
         admin->execute("insert into nlanc values (900)");
 
-    Programa abertura(ini, s.porta);
+    JanelaDeTeste abertura(ini, s.porta);
     const std::string nlanc = c.nlancNaAbertura;
-    ASSERT_EQ(abertura.caixas.mostradas.size(), 1U) << Textos(abertura.caixas);
+    ASSERT_EQ(abertura.caixas.mostradas.size(), 1U) << Textos(abertura);
     const auto aviso = abertura.caixas.mostradas[0];
     EXPECT_EQ(aviso.icone, Icone::Nenhum);
     EXPECT_EQ(aviso.titulo, QString("Quorvel"));
@@ -196,25 +195,10 @@ void Interromper(const Caso& c)
     abertura.caixas.respostas = { Resposta::Sim };
     abertura.janela->chkNumlanc->setChecked(true);
     ASSERT_TRUE(Atualizar(*abertura.janela));
-    EXPECT_EQ(abertura.caixas.mostradas.size(), 2U) << Textos(abertura.caixas);
+    EXPECT_EQ(abertura.caixas.mostradas.size(), 2U) << Textos(abertura);
     EXPECT_EQ(Conteudo(*admin, { "nlanc" }), std::vector<std::string> { "nlanc: 700" });
     EXPECT_EQ(Conteudo(*admin, { "sequenciador" }),
         (std::vector<std::string> { "sequenciador: clientes 4", "sequenciador: dependentes 7" }));
 }
 
-} // namespace
-
-TEST(Interrupcoes, KilledBetweenTruncateAndReplaceTheNextStartRestoresOrKeepsTheJournal)
-{
-    const Caso casos[] = {
-        { "servidor morto", Morto::Servidor, kReplaceEspera, false, "555", false },
-        { "programa morto antes do REPLACE", Morto::Programa, kReplaceCortado, false, "555", false },
-        // The REPLACE already on the server commits without the program: the new row, kept.
-        { "programa morto com o REPLACE no servidor", Morto::Programa, kReplaceEspera, false, "700", true },
-        { "servidor morto, nlanc preenchida antes da abertura", Morto::Servidor, kReplaceEspera, true, "900", true },
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        Interromper(c);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(, Interrupcoes, ::testing::ValuesIn(kCasos), PelaDescricao());

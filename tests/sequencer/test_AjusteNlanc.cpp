@@ -1,4 +1,6 @@
+#include "Casos.h"
 #include "Fixture.h"
+#include "Tabelas.h"
 
 namespace {
 
@@ -8,8 +10,8 @@ protected:
     {
         BancoConectado::SetUp();
         banco.exec({
-            "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-            "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
+            kCriaSequenciador,
+            kCriaSequenciador64,
             "create table movment (movment_id int auto_increment primary key, numlanc bigint, filial_id int)",
             "insert into movment (numlanc, filial_id) values (700, 1), (900, 2), (650, 1)",
         });
@@ -32,37 +34,45 @@ protected:
     RegistroDeTeste registro;
 };
 
+struct Caso {
+    const char* descricao;
+    std::int32_t filial;
+    const char* valor;
+};
+
+const Caso kFiliais[] = {
+    { "branch with entries", 1, "700" },
+    { "branch without entries", 5, "0" },
+};
+
+class AjusteNlancDaFilial : public AjusteNlanc, public ::testing::WithParamInterface<Caso> {};
+
 } // namespace
 
-TEST_F(AjusteNlanc, ConfirmedSetsTheCounterToTheBranchsGreatestEntry)
+TEST_P(AjusteNlancDaFilial, ConfirmedSetsTheCounterToTheBranchsGreatestEntry)
 {
-    struct Caso {
-        std::int32_t filial;
-        const char* valor;
-    };
-    for (const Caso c : { Caso { 1, "700" }, Caso { 5, "0" } }) {
-        banco.exec({ "drop table if exists nlanc", "create table nlanc (nlanc_id bigint not null primary key)",
-            "insert into nlanc values (123)" });
-        const auto antes = enviados().size();
-        EXPECT_EQ(executar(OpcaoNlanc::Ajustar, c.filial), "(nothing raised)");
-        EXPECT_EQ(banco.valor("select group_concat(nlanc_id) from nlanc"), c.valor);
+    const Caso& c = GetParam();
+    banco.exec({ kCriaNlanc, "insert into nlanc values (123)" });
+    const auto antes = enviados().size();
+    EXPECT_EQ(executar(OpcaoNlanc::Ajustar, c.filial), "(nothing raised)");
+    EXPECT_EQ(banco.valor("select group_concat(nlanc_id) from nlanc"), c.valor);
 
-        const auto todos = enviados();
-        const std::vector<std::string> nlanc(todos.begin() + static_cast<long>(antes), todos.begin() + static_cast<long>(antes) + 3);
-        EXPECT_EQ(nlanc,
-            (std::vector<std::string> {
-                "select max(numlanc) from movment where filial_id = (" + std::to_string(c.filial) + ")",
-                "truncate table nlanc",
-                std::string("replace into nlanc(nlanc_id) values(") + c.valor + ")" }));
-        EXPECT_EQ(primeirasLinhas(4),
-            (std::vector<std::string> { "Alteração de Nlanc concluída.", "", "Iniciando atualização de registros...", "" }));
-        registro.limpar();
-    }
+    const auto todos = enviados();
+    const std::vector<std::string> nlanc(todos.begin() + static_cast<long>(antes), todos.begin() + static_cast<long>(antes) + 3);
+    EXPECT_EQ(nlanc,
+        (std::vector<std::string> {
+            "select max(numlanc) from movment where filial_id = (" + std::to_string(c.filial) + ")",
+            "truncate table nlanc",
+            std::string("replace into nlanc(nlanc_id) values(") + c.valor + ")" }));
+    EXPECT_EQ(primeirasLinhas(4),
+        (std::vector<std::string> { "Alteração de Nlanc concluída.", "", "Iniciando atualização de registros...", "" }));
 }
+
+INSTANTIATE_TEST_SUITE_P(, AjusteNlancDaFilial, ::testing::ValuesIn(kFiliais), PelaDescricao());
 
 TEST_F(AjusteNlanc, CancelledLogsAndSendsNothing)
 {
-    banco.exec({ "create table nlanc (nlanc_id bigint not null primary key)", "insert into nlanc values (123)" });
+    banco.exec({ kCriaNlanc, "insert into nlanc values (123)" });
     EXPECT_EQ(executar(OpcaoNlanc::Cancelada), "(nothing raised)");
     EXPECT_EQ(primeirasLinhas(4),
         (std::vector<std::string> { "Alteração de Nlanc cancelada.", "", "Iniciando atualização de registros...", "" }));
@@ -92,8 +102,7 @@ TEST_F(AjusteNlanc, WhenTheRestoreFailsTooTheMessageGivesTheOldCounter)
 
 TEST_F(AjusteNlanc, AFailedMaximumLeavesNlancUntouched)
 {
-    banco.exec({ "drop table movment", "create table nlanc (nlanc_id bigint not null primary key)",
-        "insert into nlanc values (123)" });
+    banco.exec({ "drop table movment", kCriaNlanc, "insert into nlanc values (123)" });
     EXPECT_EQ(executar(OpcaoNlanc::Ajustar), "Table '" + banco.nome() + ".movment' doesn't exist");
     EXPECT_EQ(banco.valor("select nlanc_id from nlanc"), "123");
 }

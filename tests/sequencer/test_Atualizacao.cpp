@@ -1,16 +1,13 @@
+#include "Casos.h"
 #include "Catalogo.h"
 #include "Fixture.h"
+#include "Tabelas.h"
 
 #include <chrono>
 #include <map>
 #include <thread>
 
 namespace {
-
-const std::vector<std::string> kSequenciadores = {
-    "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-    "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-};
 
 std::string existe(const std::string& nome)
 {
@@ -50,6 +47,54 @@ protected:
 
     RegistroDeTeste registro;
 };
+
+const std::string kExiste64 = "SHOW tables LIKE \"seq%64\"";
+const std::string kSemPaf = "select * from sequenciador64 where nome_arquivo like \"paf_req25_r%\"";
+
+struct CasoPaf {
+    const char* descricao;
+    std::vector<std::string> sequenciador64;
+    std::vector<std::string> consultasPaf;
+    const char* destino;
+    const char* nome;
+};
+
+const CasoPaf kDestinosPaf[] = {
+    { "no sequenciador64", {}, { kExiste64 }, "sequenciador", "paf_req25_r06" },
+    { "sequenciador64 without PAF rows", { kCriaSequenciador64, "insert into sequenciador64 values ('dav', '1')" },
+        { kExiste64, kSemPaf }, "sequenciador", "paf_req25_r06" },
+    { "sequenciador64 with a PAF row",
+        { kCriaSequenciador64, "insert into sequenciador64 values ('paf_req25_r04', '1')" }, { kExiste64, kSemPaf },
+        "sequenciador64", "paf_req25_r06ex" },
+};
+
+class AtualizacaoPaf : public Atualizacao, public ::testing::WithParamInterface<CasoPaf> {};
+
+struct CasoErro {
+    const char* descricao;
+    std::vector<std::string> tabelas;
+    std::string mensagem;
+    std::vector<std::string> ultimasLinhas;
+};
+
+const CasoErro kPrimeirosErros[] = {
+    { "paf_req25_r06 without paf_req25_r06ex",
+        { "create table clientes (clientes_id bigint primary key)", "insert into clientes values (5001)",
+            "create table paf_req25_r06 (id bigint primary key)" },
+        "Table '%DB.paf_req25_r06ex' doesn't exist",
+        { "Tabela atualizada: CLIENTES", "Valor atualizado: 5", "" } },
+    { "sequenciador64 missing while dav exists",
+        { "drop table sequenciador64", "create table clientes (clientes_id bigint primary key)",
+            "create table dav (dav_id bigint primary key)" },
+        "Table '%DB.sequenciador64' doesn't exist",
+        { "Tabela atualizada: CLIENTES", "Valor atualizado: 0", "" } },
+    { "a greatest key of three characters",
+        { "create table clientes (clientes_id bigint primary key)", "insert into clientes values (5001)",
+            "create table produto (produto_id varchar(10) primary key)", "insert into produto values ('001')" },
+        "'' is not a valid integer value", { "Tabela atualizada: CLIENTES", "Valor atualizado: 5", "" } },
+};
+
+class AtualizacaoComErro : public Atualizacao, public ::testing::WithParamInterface<CasoErro> {};
 
 } // namespace
 
@@ -130,91 +175,44 @@ TEST_F(Atualizacao, SendsTheStatementsWritesTheCountersAndLogsEachTable)
     EXPECT_EQ(dm.QSeq.recordCount(), 7U);
 }
 
-TEST_F(Atualizacao, PafValuesGoWhereSequenciador64Says)
+TEST_P(AtualizacaoPaf, PafValuesGoWhereSequenciador64Says)
 {
-    struct Caso {
-        const char* descricao;
-        std::vector<std::string> sequenciador64;
-        std::vector<std::string> consultasPaf;
-        const char* destino;
-        const char* nome;
-    };
-    const std::string existe64 = "SHOW tables LIKE \"seq%64\"";
-    const std::string semPaf = "select * from sequenciador64 where nome_arquivo like \"paf_req25_r%\"";
-    const Caso casos[] = {
-        { "no sequenciador64", {}, { existe64 }, "sequenciador", "paf_req25_r06" },
-        { "sequenciador64 without PAF rows", { kSequenciadores[1], "insert into sequenciador64 values ('dav', '1')" },
-            { existe64, semPaf }, "sequenciador", "paf_req25_r06" },
-        { "sequenciador64 with a PAF row",
-            { kSequenciadores[1], "insert into sequenciador64 values ('paf_req25_r04', '1')" }, { existe64, semPaf },
-            "sequenciador64", "paf_req25_r06ex" },
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        BancoDeTeste proprio;
-        proprio.exec({ kSequenciadores[0], "create table paf_req25_r06 (id bigint primary key)",
-            "create table paf_req25_r06ex (id bigint primary key)", "insert into paf_req25_r06ex values (4001)" });
-        proprio.exec(c.sequenciador64);
-        TDM local;
-        proprio.conectar(local);
-        RegistroDeTeste log;
-        TAtualizacaoSequenciador atualizacao(local, 1, log, diario);
-        // Neither entry existed when the table's reading began.
-        const TAtualizacaoSequenciador::Leitura antes
-            = { { "sequenciador/paf_req25_r06", std::nullopt }, { "sequenciador64/paf_req25_r06ex", std::nullopt } };
-        EXPECT_TRUE(atualizacao.GravaSequenciaPaf("paf_req25_r06", "4", antes));
+    const CasoPaf& c = GetParam();
+    banco.exec({ kCriaSequenciador, "create table paf_req25_r06 (id bigint primary key)",
+        "create table paf_req25_r06ex (id bigint primary key)", "insert into paf_req25_r06ex values (4001)" });
+    banco.exec(c.sequenciador64);
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, diario);
+    // Neither entry existed when the table's reading began.
+    const TAtualizacaoSequenciador::Leitura antes
+        = { { "sequenciador/paf_req25_r06", std::nullopt }, { "sequenciador64/paf_req25_r06ex", std::nullopt } };
+    EXPECT_TRUE(atualizacao.GravaSequenciaPaf("paf_req25_r06", "4", antes));
 
-        auto enviadosAqui = SemControle(proprio.comandos(local.Conexao.threadId()));
-        ASSERT_EQ(enviadosAqui.size(), c.consultasPaf.size() + 1);
-        enviadosAqui.pop_back();
-        EXPECT_EQ(enviadosAqui, c.consultasPaf);
-        EXPECT_EQ(proprio.valor(std::string("select sequencia from ") + c.destino + " where nome_arquivo = '" + c.nome + "'"), "4");
-    }
+    auto enviadosAqui = enviados();
+    ASSERT_EQ(enviadosAqui.size(), c.consultasPaf.size() + 1);
+    enviadosAqui.pop_back();
+    EXPECT_EQ(enviadosAqui, c.consultasPaf);
+    EXPECT_EQ(banco.valor(std::string("select sequencia from ") + c.destino + " where nome_arquivo = '" + c.nome + "'"), "4");
 }
 
-TEST_F(Atualizacao, TheFirstErrorEndsTheRunAndKeepsWhatWasWritten)
+INSTANTIATE_TEST_SUITE_P(, AtualizacaoPaf, ::testing::ValuesIn(kDestinosPaf), PelaDescricao());
+
+TEST_P(AtualizacaoComErro, TheFirstErrorEndsTheRunAndKeepsWhatWasWritten)
 {
-    struct Caso {
-        const char* descricao;
-        std::vector<std::string> tabelas;
-        std::string mensagem;
-        std::vector<std::string> ultimasLinhas;
-    };
-    const Caso casos[] = {
-        { "paf_req25_r06 without paf_req25_r06ex",
-            { "create table clientes (clientes_id bigint primary key)", "insert into clientes values (5001)",
-                "create table paf_req25_r06 (id bigint primary key)" },
-            "Table '%DB.paf_req25_r06ex' doesn't exist",
-            { "Tabela atualizada: CLIENTES", "Valor atualizado: 5", "" } },
-        { "sequenciador64 missing while dav exists",
-            { "drop table sequenciador64", "create table clientes (clientes_id bigint primary key)",
-                "create table dav (dav_id bigint primary key)" },
-            "Table '%DB.sequenciador64' doesn't exist",
-            { "Tabela atualizada: CLIENTES", "Valor atualizado: 0", "" } },
-        { "a greatest key of three characters",
-            { "create table clientes (clientes_id bigint primary key)", "insert into clientes values (5001)",
-                "create table produto (produto_id varchar(10) primary key)", "insert into produto values ('001')" },
-            "'' is not a valid integer value", { "Tabela atualizada: CLIENTES", "Valor atualizado: 5", "" } },
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        BancoDeTeste proprio;
-        proprio.exec(kSequenciadores);
-        proprio.exec(c.tabelas);
-        TDM local;
-        proprio.conectar(local);
-        RegistroDeTeste log;
-        TAtualizacaoSequenciador atualizacao(local, 1, log, diario);
+    const CasoErro& c = GetParam();
+    banco.exec(kSequenciadores);
+    banco.exec(c.tabelas);
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, diario);
 
-        EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(OpcaoNlanc::NaoAjustar); }), proprio.comNome(c.mensagem));
+    EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(OpcaoNlanc::NaoAjustar); }), banco.comNome(c.mensagem));
 
-        const auto linhas = log.linhas();
-        ASSERT_GE(linhas.size(), c.ultimasLinhas.size());
-        EXPECT_EQ(std::vector<std::string>(linhas.end() - static_cast<long>(c.ultimasLinhas.size()), linhas.end()),
-            c.ultimasLinhas);
-        EXPECT_NE(proprio.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "");
-    }
+    const auto linhas = registro.linhas();
+    ASSERT_GE(linhas.size(), c.ultimasLinhas.size());
+    EXPECT_EQ(std::vector<std::string>(linhas.end() - static_cast<long>(c.ultimasLinhas.size()), linhas.end()),
+        c.ultimasLinhas);
+    EXPECT_NE(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(, AtualizacaoComErro, ::testing::ValuesIn(kPrimeirosErros), PelaDescricao());
 
 TEST_F(Atualizacao, StoppingCancelsTheStatementInProgressWithoutHalfApplyingIt)
 {

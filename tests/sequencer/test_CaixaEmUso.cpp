@@ -1,8 +1,10 @@
 // A run while a till sells: no counter may be written from a reading that the till overtook.
 #include "CaixaSimulado.h"
+#include "Casos.h"
+#include "Espera.h"
 #include "Fixture.h"
+#include "Tabelas.h"
 
-#include <functional>
 #include <thread>
 
 namespace {
@@ -12,9 +14,8 @@ protected:
     void SetUp() override
     {
         BancoConectado::SetUp();
+        banco.exec(SequenciadoresCom("bigint"));
         banco.exec({
-            "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia bigint)",
-            "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia bigint)",
             "create table nlanc (nlanc_id bigint not null)",
             kMovmentSemIndice,
             // Big enough that the greatest key takes a while to find, as on a store's database.
@@ -28,61 +29,59 @@ protected:
     }
 
     std::int64_t numero(const std::string& sql) { return std::stoll(banco.valor(sql)); }
-
-    static bool esperar(const std::function<bool()>& condicao)
-    {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condicao()) {
-            if (std::chrono::steady_clock::now() > limite)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
 };
+
+// A till taking entry numbers instead of catalogue keys.
+OpcoesDoCaixa VendeMovimento()
+{
+    OpcoesDoCaixa opcoes;
+    opcoes.tabela.clear();
+    opcoes.comNLanc = true;
+    return opcoes;
+}
+
+struct Caso {
+    const char* descricao;
+    OpcoesDoCaixa caixa;
+    OpcaoNlanc nlanc;
+    std::string inicioDaMensagem;
+};
+
+const Caso kLeituras[] = {
+    { "a till taking entry numbers during the NLanc maximum", VendeMovimento(), OpcaoNlanc::Ajustar,
+        "A tabela nlanc mudou enquanto o maior numlanc era lido" },
+    { "a till selling on a catalogue table during its reading", OpcoesDoCaixa(), OpcaoNlanc::NaoAjustar,
+        "O contador da tabela clientes mudou enquanto ela era lida, em 3 tentativas: parece haver um caixa em uso" },
+};
+
+class CaixaEmUsoNaLeitura : public CaixaEmUso, public ::testing::WithParamInterface<Caso> {};
 
 } // namespace
 
-TEST_F(CaixaEmUso, TheRunStopsWithAMessageInsteadOfLoweringACounterUnderTheTill)
+TEST_P(CaixaEmUsoNaLeitura, TheRunStopsWithAMessageInsteadOfLoweringACounterUnderTheTill)
 {
-    struct Caso {
-        const char* descricao;
-        OpcoesDoCaixa caixa;
-        OpcaoNlanc nlanc;
-        std::string inicioDaMensagem;
-    };
-    OpcoesDoCaixa vendeClientes;
-    OpcoesDoCaixa vendeMovimento;
-    vendeMovimento.tabela.clear();
-    vendeMovimento.comNLanc = true;
-    const Caso casos[] = {
-        { "a till taking entry numbers during the NLanc maximum", vendeMovimento, OpcaoNlanc::Ajustar,
-            "A tabela nlanc mudou enquanto o maior numlanc era lido" },
-        { "a till selling on a catalogue table during its reading", vendeClientes, OpcaoNlanc::NaoAjustar,
-            "O contador da tabela clientes mudou enquanto ela era lida, em 3 tentativas: parece haver um caixa em uso" },
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        RegistroDeTeste registro;
-        std::string erro;
-        {
-            CaixaSimulado caixa(banco.settings(), c.caixa);
-            ASSERT_TRUE(esperar([&] { return caixa.vendas() > 3; })) << caixa.ultimaFalha();
-            TAtualizacaoSequenciador atualizacao(dm, 1, registro, diario);
-            erro = MensagemDe([&] { atualizacao.Executar(c.nlanc); });
-            // The till goes on selling after the run, on the counters the run left.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            caixa.Parar();
-            EXPECT_EQ(caixa.duplicadas(), 0) << "the till met keys the run had put under its counter";
-            EXPECT_EQ(caixa.falhas(), 0) << caixa.ultimaFalha();
-        }
-        EXPECT_EQ(erro.rfind(c.inicioDaMensagem, 0), 0U) << erro;
-        // Only entries the till made can repeat; the big filler holds each number once.
-        EXPECT_EQ(banco.valor("select count(*) from (select numlanc from movment where filial_id = 1 and numlanc > 8000000"
-                              " group by numlanc having count(*) > 1) repetidos"),
-            "0");
-        EXPECT_GE(numero("select max(nlanc_id) from nlanc"), numero("select max(numlanc) from movment where filial_id = 1"));
-        EXPECT_GE(numero("select sequencia from sequenciador where nome_arquivo = 'clientes'"),
-            numero("select max(clientes_id) div 1000 from clientes"));
+    const Caso& c = GetParam();
+    RegistroDeTeste registro;
+    std::string erro;
+    {
+        CaixaSimulado caixa(banco.settings(), c.caixa);
+        ASSERT_TRUE(EsperarAte([&] { return caixa.vendas() > 3; }, std::chrono::seconds(10))) << caixa.ultimaFalha();
+        TAtualizacaoSequenciador atualizacao(dm, 1, registro, diario);
+        erro = MensagemDe([&] { atualizacao.Executar(c.nlanc); });
+        // The till goes on selling after the run, on the counters the run left.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        caixa.Parar();
+        EXPECT_EQ(caixa.duplicadas(), 0) << "the till met keys the run had put under its counter";
+        EXPECT_EQ(caixa.falhas(), 0) << caixa.ultimaFalha();
     }
+    EXPECT_EQ(erro.rfind(c.inicioDaMensagem, 0), 0U) << erro;
+    // Only entries the till made can repeat; the big filler holds each number once.
+    EXPECT_EQ(banco.valor("select count(*) from (select numlanc from movment where filial_id = 1 and numlanc > 8000000"
+                          " group by numlanc having count(*) > 1) repetidos"),
+        "0");
+    EXPECT_GE(numero("select max(nlanc_id) from nlanc"), numero("select max(numlanc) from movment where filial_id = 1"));
+    EXPECT_GE(numero("select sequencia from sequenciador where nome_arquivo = 'clientes'"),
+        numero("select max(clientes_id) div 1000 from clientes"));
 }
+
+INSTANTIATE_TEST_SUITE_P(, CaixaEmUsoNaLeitura, ::testing::ValuesIn(kLeituras), PelaDescricao());

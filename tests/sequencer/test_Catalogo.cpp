@@ -1,3 +1,4 @@
+#include "Casos.h"
 #include "Catalogo.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,25 @@ TEST(Catalogo, ListsHoldTheirNamesOnceInOrder)
         EXPECT_FALSE(TabelaPaf(nome)) << nome;
 }
 
-TEST(Catalogo, TabelaPafLooksOnlyAtTheStart)
+namespace {
+
+using Nome = std::pair<const char*, bool>;
+
+const Nome kNomes[] = {
+    { "PAF_x", true }, { "Paf", true }, { "paf", true }, { "pa", false }, { "", false }, { "xpaf_req25", false },
+    { "tabela_paf", false },
+};
+
+class CatalogoPaf : public ::testing::TestWithParam<Nome> {};
+
+} // namespace
+
+TEST_P(CatalogoPaf, TabelaPafLooksOnlyAtTheStart)
 {
-    const std::pair<const char*, bool> casos[] = {
-        { "PAF_x", true }, { "Paf", true }, { "paf", true }, { "pa", false }, { "", false }, { "xpaf_req25", false },
-        { "tabela_paf", false },
-    };
-    for (const auto& [nome, esperado] : casos)
-        EXPECT_EQ(TabelaPaf(nome), esperado) << nome;
+    const auto& [nome, esperado] = GetParam();
+    EXPECT_EQ(TabelaPaf(nome), esperado) << nome;
 }
+
+// Named by the table name; the empty one is "vazio".
+INSTANTIATE_TEST_SUITE_P(, CatalogoPaf, ::testing::ValuesIn(kNomes),
+    [](const auto& info) { return NomeDoCaso(info.param.first); });

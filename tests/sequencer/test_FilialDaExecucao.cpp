@@ -1,6 +1,8 @@
+#include "Casos.h"
 #include "Erros.h"
 #include "FilialDaExecucao.h"
 #include "Fixture.h"
+#include "Tabelas.h"
 
 namespace {
 
@@ -9,37 +11,41 @@ protected:
     void SetUp() override
     {
         BancoConectado::SetUp();
-        banco.exec({
-            "create table filial (filial_id int primary key, nome varchar(60))",
-            "insert into filial values (0, 'Matriz zero'), (12, 'Doze'), (1500, 'Grande')",
-            "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-            "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-        });
+        banco.exec({ kCriaFilial, "insert into filial values (0, 'Matriz zero'), (12, 'Doze'), (1500, 'Grande')",
+            kCriaSequenciador, kCriaSequenciador64 });
     }
 };
 
+using Codigo = std::pair<const char*, std::string>;
+
+const Codigo kCodigos[] = {
+    { "12", "12" }, { "0", "0" }, { "1500", "1500" },
+    { "", kFilialNaoEncontrada }, { "12x", kFilialNaoEncontrada }, { "12.0", kFilialNaoEncontrada },
+    { "7", kFilialNaoEncontrada }, { "' or 1=1 --", kFilialNaoEncontrada },
+};
+
+class CodigoDaFilial : public FilialDaExecucao, public ::testing::WithParamInterface<Codigo> {};
+
 } // namespace
 
-TEST_F(FilialDaExecucao, OnlyAKnownBranchNamedByAWholeNumberRuns)
+TEST_P(CodigoDaFilial, OnlyAKnownBranchNamedByAWholeNumberRuns)
 {
-    const std::pair<const char*, std::string> casos[] = {
-        { "12", "12" }, { "0", "0" }, { "1500", "1500" },
-        { "", kFilialNaoEncontrada }, { "12x", kFilialNaoEncontrada }, { "12.0", kFilialNaoEncontrada },
-        { "7", kFilialNaoEncontrada }, { "' or 1=1 --", kFilialNaoEncontrada },
-    };
-    for (const auto& [codigo, esperado] : casos) {
-        dm.AbreFilial(codigo);
-        const auto antes = enviados().size();
-        std::string obtido;
-        try {
-            obtido = std::to_string(FilialParaExecucao(dm, codigo));
-        } catch (const ErroGeral& e) {
-            obtido = e.what();
-        }
-        EXPECT_EQ(obtido, esperado) << codigo;
-        EXPECT_EQ(enviados().size(), antes) << "nothing is sent for " << codigo;
+    const auto& [codigo, esperado] = GetParam();
+    dm.AbreFilial(codigo);
+    const auto antes = enviados().size();
+    std::string obtido;
+    try {
+        obtido = std::to_string(FilialParaExecucao(dm, codigo));
+    } catch (const ErroGeral& e) {
+        obtido = e.what();
     }
+    EXPECT_EQ(obtido, esperado) << codigo;
+    EXPECT_EQ(enviados().size(), antes) << "nothing is sent for " << codigo;
 }
+
+// Named by the code; the empty one is "vazio".
+INSTANTIATE_TEST_SUITE_P(, CodigoDaFilial, ::testing::ValuesIn(kCodigos),
+    [](const auto& info) { return NomeDoCaso(info.param.first); });
 
 TEST_F(FilialDaExecucao, ConnectsAgainWhenStartUpFailedOrTheLinkWasLost)
 {

@@ -1,25 +1,16 @@
 #include "ServidorDeTeste.h"
 
+#include "AmbienteDeTeste.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cctype>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 
 namespace {
-
-std::string variavel(const char* nome)
-{
-    const char* valor = std::getenv(nome);
-    if (valor == nullptr)
-        throw std::runtime_error(std::string("This test needs the test server: ") + nome
-            + " is not set. Run the tests through scripts/test.sh, which starts a MariaDB server and sets"
-              " QUORVEL_TEST_HOST, QUORVEL_TEST_PORT, QUORVEL_TEST_USER and QUORVEL_TEST_PASSWORD.");
-    return valor;
-}
 
 std::string sufixoAleatorio()
 {
@@ -45,12 +36,9 @@ std::string nomeUnico(const std::string& prefixo)
 
 ConnectionSettings ServidorDeTeste()
 {
-    ConnectionSettings s;
-    s.servidor = variavel("QUORVEL_TEST_HOST");
-    s.porta = static_cast<unsigned>(std::stoul(variavel("QUORVEL_TEST_PORT")));
-    s.usuario = variavel("QUORVEL_TEST_USER");
-    s.senha = variavel("QUORVEL_TEST_PASSWORD");
-    return s;
+    return ServidorDoAmbiente(false,
+        "this test needs the test server. Run the tests through scripts/test.sh, which starts a MariaDB server and"
+        " sets QUORVEL_TEST_HOST, QUORVEL_TEST_PORT, QUORVEL_TEST_USER and QUORVEL_TEST_PASSWORD.");
 }
 
 BancoDeTeste::BancoDeTeste()

@@ -1,5 +1,7 @@
 #include "ServidorPrivado.h"
 
+#include "Espera.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,7 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #ifndef QUORVEL_SOURCE_DIR
 #error "QUORVEL_SOURCE_DIR must be defined by the build"
@@ -183,16 +184,15 @@ void ServidorPrivado::Matar()
     if (::kill(pid, SIGKILL) != 0)
         throw std::runtime_error("could not kill the private server");
     // Not our child: gone when /proc no longer lists it, or lists it as a zombie nobody reaps.
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        const std::string estado = lerArquivo("/proc/" + std::to_string(pid) + "/stat");
-        const auto fim = estado.rfind(')');
-        if (estado.empty() || (fim != std::string::npos && estado.compare(fim, 3, ") Z") == 0))
-            return;
-        if (std::chrono::steady_clock::now() > limite)
-            throw std::runtime_error("the private server outlived SIGKILL");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool morto = EsperarAte(
+        [&] {
+            const std::string estado = lerArquivo("/proc/" + std::to_string(pid) + "/stat");
+            const auto fim = estado.rfind(')');
+            return estado.empty() || (fim != std::string::npos && estado.compare(fim, 3, ") Z") == 0);
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(20));
+    if (!morto)
+        throw std::runtime_error("the private server outlived SIGKILL");
 }
 
 void ServidorPrivado::Congelar()
@@ -207,19 +207,21 @@ void ServidorPrivado::Descongelar()
 
 void ServidorPrivado::esperarResposta() const
 {
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        try {
-            Connection c;
-            c.open(settings());
-            return;
-        } catch (const std::exception& e) {
-            if (std::chrono::steady_clock::now() > limite)
-                throw std::runtime_error(std::string("the private server did not come back: ") + e.what() + "\n"
-                    + fimDe(dir_ / "srv" / "error.log"));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    std::string erro;
+    const bool respondeu = EsperarAte(
+        [&] {
+            try {
+                Connection c;
+                c.open(settings());
+                return true;
+            } catch (const std::exception& e) {
+                erro = e.what();
+                return false;
+            }
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(100));
+    if (!respondeu)
+        throw std::runtime_error("the private server did not come back: " + erro + "\n" + fimDe(dir_ / "srv" / "error.log"));
 }
 
 ConnectionSettings ServidorPrivado::settings(const std::string& banco) const

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Connection.h"
+
+#include <string>
+
+// The text of a sistema_vora.ini that reaches s, as the store's files are written: CRLF lines, the
+// password as the file holds it, and the branch section unless filial is empty.
+std::string ArquivoIniCifrado(const ConnectionSettings& s, const std::string& senhaCifrada,
+    const std::string& filial = "1", const std::string& fimDeLinha = "\r\n");
+
+// The same with senha scrambled by the program's key.
+std::string ArquivoIni(const ConnectionSettings& s, const std::string& senha, const std::string& filial = "1");

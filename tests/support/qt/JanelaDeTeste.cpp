@@ -1,0 +1,98 @@
+#include "JanelaDeTeste.h"
+
+#include "UTabelasNaoEncontradas.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+
+TCaixasDeMensagem::Resposta CaixasRoteirizadas::Mostrar(QWidget*, const Caixa& caixa)
+{
+    mostradas.push_back(caixa);
+    if (respostas.empty())
+        return caixa.botoes == Botoes::Ok ? Resposta::Ok : Resposta::Nao;
+    const Resposta r = respostas.front();
+    respostas.pop_front();
+    return r;
+}
+
+JanelaDeTeste::JanelaDeTeste(const BancoDeTeste& banco, const std::string& filial)
+    : JanelaDeTeste(banco.settings(), filial)
+{
+}
+
+JanelaDeTeste::JanelaDeTeste(const ConnectionSettings& s, const std::string& filial)
+    : JanelaDeTeste(ArquivoIni(s, s.senha, filial), s.porta)
+{
+}
+
+// Written after dir, whose folder it is in.
+JanelaDeTeste::JanelaDeTeste(const std::optional<std::string>& textoIni, unsigned porta)
+    : ini(textoIni ? dir.escrever("sistema_vora.ini", *textoIni) : dir.caminho() / "sistema_vora.ini")
+    , dm(ini, porta)
+    , janela(std::make_unique<TFMain>(dm, caixas))
+{
+    mostrar();
+}
+
+JanelaDeTeste::JanelaDeTeste(const std::string& textoIni, unsigned porta)
+    : JanelaDeTeste(std::optional<std::string>(textoIni), porta)
+{
+}
+
+JanelaDeTeste::JanelaDeTeste(const std::filesystem::path& arquivoIni, unsigned porta)
+    : ini(arquivoIni)
+    , dm(ini, porta)
+    , janela(std::make_unique<TFMain>(dm, caixas))
+{
+    mostrar();
+}
+
+void JanelaDeTeste::mostrar()
+{
+    janela->show();
+    QApplication::processEvents();
+}
+
+QStringList JanelaDeTeste::memo() const
+{
+    return janela->ListTables->toPlainText().split('\n');
+}
+
+QStringList JanelaDeTeste::textosDasCaixas() const
+{
+    QStringList textos;
+    for (const auto& c : caixas.mostradas)
+        textos << c.texto;
+    return textos;
+}
+
+FechaNaoEncontradas::FechaNaoEncontradas()
+{
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+        if (auto* janela = qobject_cast<TFTabelasNaoEncontradas*>(QApplication::activeModalWidget())) {
+            titulos << janela->windowTitle();
+            textos << janela->MemNaoEncontradas->toPlainText();
+            janela->reject();
+        }
+    });
+    timer.start(10);
+}
+
+bool Atualizar(TFMain& janela, int msLimite)
+{
+    QSignalSpy fim(&janela, &TFMain::AtualizacaoTerminada);
+    janela.BtnAtualizar->click();
+    if (!janela.EmExecucao())
+        return true; // refused before it started, through the default report
+    return fim.wait(msLimite);
+}
+
+QLabel* AvisoDeConexaoVisivel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "AvisoDeConexao" && w->isVisible())
+            return qobject_cast<QLabel*>(w);
+    }
+    return nullptr;
+}
