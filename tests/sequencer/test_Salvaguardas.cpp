@@ -1,10 +1,12 @@
 // What a run adds around the statements it exists to send: the update lock, the check of each
 // counter before it is written, the NLanc journal and the strict session.
 #include "AjusteNlanc.h"
+#include "Casos.h"
 #include "Catalogo.h"
 #include "Erros.h"
 #include "Fixture.h"
 #include "ServidorPrivado.h"
+#include "Tabelas.h"
 #include "TravaDaAtualizacao.h"
 
 #include <filesystem>
@@ -12,14 +14,14 @@
 namespace {
 
 const std::vector<std::string> kBase = {
-    "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-    "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
+    kCriaSequenciador,
+    kCriaSequenciador64,
     "insert into sequenciador values ('clientes', '1')",
     "create table clientes (clientes_id bigint primary key)",
     "insert into clientes values (4001), (9002)",
-    "create table nlanc (nlanc_id bigint not null primary key)",
+    kCriaNlanc,
     "insert into nlanc values (555)",
-    "create table movment (numlanc bigint, filial_id int)",
+    kCriaMovment,
     "insert into movment values (700, 1), (650, 1), (900, 2)",
 };
 
@@ -53,6 +55,42 @@ protected:
 
     RegistroDeTeste registro;
 };
+
+struct CasoDiario {
+    const char* descricao;
+    std::vector<std::string> antes;    // what nlanc holds when the program comes back
+    std::string bancoDoDiario;         // empty: this database
+    std::string nlancDepois;
+    bool diarioFica;                   // still under its own name
+    bool guardadoAParte;
+    std::string trechoDoAviso;
+};
+
+const CasoDiario kDiariosDeixados[] = {
+    { "nlanc empty: the old rows go back", { "truncate table nlanc" }, "", "555", false, false,
+        "A tabela nlanc estava vazia e foi restaurada com nlanc_id = 555" },
+    { "nlanc written since: kept aside", { "truncate table nlanc", "insert into nlanc values (901)" }, "", "901",
+        false, true, "A tabela nlanc já tem nlanc_id = 901 e não foi alterada" },
+    { "another database's journal: left alone", { "truncate table nlanc" }, "outro_banco", "", true, false,
+        "é do banco outro_banco" },
+};
+
+class SalvaguardasComDiario : public Salvaguardas, public ::testing::WithParamInterface<CasoDiario> {};
+
+struct CasoEstrito {
+    const char* descricao;
+    OpcaoNlanc nlanc;
+    std::string mensagem;
+};
+
+const CasoEstrito kValoresGrandes[] = {
+    { "nlanc_id too small for the greatest entry", OpcaoNlanc::Ajustar,
+        "Out of range value for column 'nlanc_id' at row 1" },
+    { "sequencia too small for the counter", OpcaoNlanc::NaoAjustar,
+        "Out of range value for column 'sequencia' at row 1" },
+};
+
+class SessaoEstrita : public ::testing::TestWithParam<CasoEstrito> {};
 
 } // namespace
 
@@ -132,49 +170,29 @@ TEST_F(Salvaguardas, TheNlancJournalExistsOnlyWhileTheTableMayBeEmpty)
     EXPECT_FALSE(std::filesystem::exists(diario));
 }
 
-TEST_F(Salvaguardas, AJournalLeftBehindIsActedOnBeforeTheNextRun)
+TEST_P(SalvaguardasComDiario, AJournalLeftBehindIsActedOnBeforeTheNextRun)
 {
-    struct Caso {
-        const char* descricao;
-        std::vector<std::string> antes;    // what nlanc holds when the program comes back
-        std::string bancoDoDiario;         // empty: this database
-        std::string nlancDepois;
-        bool diarioFica;                   // still under its own name
-        bool guardadoAParte;
-        std::string trechoDoAviso;
-    };
-    const Caso casos[] = {
-        { "nlanc empty: the old rows go back", { "truncate table nlanc" }, "", "555", false, false,
-            "A tabela nlanc estava vazia e foi restaurada com nlanc_id = 555" },
-        { "nlanc written since: kept aside", { "truncate table nlanc", "insert into nlanc values (901)" }, "", "901",
-            false, true, "A tabela nlanc já tem nlanc_id = 901 e não foi alterada" },
-        { "another database's journal: left alone", { "truncate table nlanc" }, "outro_banco", "", true, false,
-            "é do banco outro_banco" },
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        banco.exec(c.antes);
-        deixarDiario({ { Value("555") } }, c.bancoDoDiario);
-        registro.limpar();
+    const CasoDiario& c = GetParam();
+    banco.exec(c.antes);
+    deixarDiario({ { Value("555") } }, c.bancoDoDiario);
 
-        EXPECT_EQ(executar(), "(nothing raised)");
-        ASSERT_EQ(registro.avisos().size(), 1U);
-        EXPECT_NE(registro.avisos()[0].find(c.trechoDoAviso), std::string::npos) << registro.avisos()[0];
-        EXPECT_EQ(banco.valor("select ifnull(group_concat(nlanc_id), '') from nlanc"), c.nlancDepois);
-        EXPECT_EQ(std::filesystem::exists(diario), c.diarioFica);
-        bool guardado = false;
-        for (const auto& f : std::filesystem::directory_iterator(pasta.caminho())) {
-            if (f.path().filename().string().rfind("quorvel-nlanc.pendente.", 0) == 0) {
-                guardado = true;
-                std::filesystem::remove(f.path());
-            }
+    EXPECT_EQ(executar(), "(nothing raised)");
+    ASSERT_EQ(registro.avisos().size(), 1U);
+    EXPECT_NE(registro.avisos()[0].find(c.trechoDoAviso), std::string::npos) << registro.avisos()[0];
+    EXPECT_EQ(banco.valor("select ifnull(group_concat(nlanc_id), '') from nlanc"), c.nlancDepois);
+    EXPECT_EQ(std::filesystem::exists(diario), c.diarioFica);
+    bool guardado = false;
+    for (const auto& f : std::filesystem::directory_iterator(pasta.caminho())) {
+        if (f.path().filename().string().rfind("quorvel-nlanc.pendente.", 0) == 0) {
+            guardado = true;
+            std::filesystem::remove(f.path());
         }
-        EXPECT_EQ(guardado, c.guardadoAParte);
-        EXPECT_EQ(registro.linhas().back(), "Atualização concluída.");
-        std::filesystem::remove(diario);
-        banco.exec({ "truncate table nlanc", "insert into nlanc values (555)" });
     }
+    EXPECT_EQ(guardado, c.guardadoAParte);
+    EXPECT_EQ(registro.linhas().back(), "Atualização concluída.");
 }
+
+INSTANTIATE_TEST_SUITE_P(, SalvaguardasComDiario, ::testing::ValuesIn(kDiariosDeixados), PelaDescricao());
 
 TEST(DiarioNlanc, KeepsEveryValueAsItWas)
 {
@@ -200,22 +218,23 @@ TEST(DiarioNlanc, KeepsEveryValueAsItWas)
 }
 
 // The program's session is strict, so a value the column cannot hold is an error, not a clamp.
-TEST(SessaoEstrita, OnAServerWithoutStrictModeAValueTheColumnCannotHoldEndsTheRun)
+TEST_P(SessaoEstrita, OnAServerWithoutStrictModeAValueTheColumnCannotHoldEndsTheRun)
 {
+    const CasoEstrito& c = GetParam();
     ServidorPrivado servidor({ "--sql-mode=" });
     Connection admin;
     admin.open(servidor.settings());
     admin.execute("create database quorvel_estrito");
     admin.execute("use quorvel_estrito");
+    for (const std::string& sql : SequenciadoresCom("int"))
+        admin.execute(sql);
     for (const char* sql : {
-             "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia int)",
-             "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia int)",
              "insert into sequenciador values ('clientes', 1)",
              "create table clientes (clientes_id bigint primary key)",
              "insert into clientes values (3000000000001)",
              "create table nlanc (nlanc_id tinyint not null)",
              "insert into nlanc values (12)",
-             "create table movment (numlanc bigint, filial_id int)",
+             kCriaMovment,
              "insert into movment values (193, 1)",
          })
         admin.execute(sql);
@@ -225,28 +244,16 @@ TEST(SessaoEstrita, OnAServerWithoutStrictModeAValueTheColumnCannotHoldEndsTheRu
     dm.AbreSequenciador(true);
     DiretorioTemporario pasta;
 
-    struct Caso {
-        const char* descricao;
-        OpcaoNlanc nlanc;
-        std::string mensagem;
-    };
-    const Caso casos[] = {
-        { "nlanc_id too small for the greatest entry", OpcaoNlanc::Ajustar,
-            "Out of range value for column 'nlanc_id' at row 1" },
-        { "sequencia too small for the counter", OpcaoNlanc::NaoAjustar,
-            "Out of range value for column 'sequencia' at row 1" },
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        RegistroDeTeste registro;
-        TAtualizacaoSequenciador atualizacao(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
-        EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(c.nlanc); }), c.mensagem);
-        for (const auto& linha : registro.linhas())
-            EXPECT_EQ(linha.find("3000000000"), std::string::npos) << "logged as written: " << linha;
-        EXPECT_EQ(admin.query("select group_concat(nlanc_id) from nlanc").linhas[0][0].toText(), "12");
-        EXPECT_EQ(admin.query("select sequencia from sequenciador").linhas[0][0].toText(), "1");
-    }
+    RegistroDeTeste registro;
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
+    EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(c.nlanc); }), c.mensagem);
+    for (const auto& linha : registro.linhas())
+        EXPECT_EQ(linha.find("3000000000"), std::string::npos) << "logged as written: " << linha;
+    EXPECT_EQ(admin.query("select group_concat(nlanc_id) from nlanc").linhas[0][0].toText(), "12");
+    EXPECT_EQ(admin.query("select sequencia from sequenciador").linhas[0][0].toText(), "1");
 }
+
+INSTANTIATE_TEST_SUITE_P(, SessaoEstrita, ::testing::ValuesIn(kValoresGrandes), PelaDescricao());
 
 TEST_F(Salvaguardas, TheSessionBoundsItsWaitsAndIsStrict)
 {
