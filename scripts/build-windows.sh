@@ -7,19 +7,11 @@
 #
 # The password key is set as on Linux: -DQUORVEL_CHAVE_SENHA=XYZ among the extra arguments.
 set -euo pipefail
+# shellcheck source=lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${1:-$ROOT/build-mingw}
 [ $# -eq 0 ] || shift
-
-say() {
-  echo "==> $*" >&2
-}
-
-die() {
-  echo "build-windows: $*" >&2
-  exit 1
-}
 
 # Only platform/ may call the operating system. mingw has these POSIX headers although MSVC does
 # not, so the build alone would not notice them.

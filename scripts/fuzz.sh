@@ -8,23 +8,19 @@
 # stays in build-fuzz/corpus/ for the next one; the seeds in the sources are never written.
 # A crash leaves its input in build-fuzz/artifacts/ and fails the script.
 set -euo pipefail
+# shellcheck source=lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${QUORVEL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
 SECONDS_EACH=${1:-5}
 TARGETS=(IniFile Cifra)
-
-die() {
-  echo "fuzz: $*" >&2
-  exit 1
-}
 
 case "$SECONDS_EACH" in
   ''|*[!0-9]*|0) die "uso: $0 [SEGUNDOS_POR_ALVO] (um inteiro positivo)" ;;
 esac
 command -v clang++ >/dev/null || die "clang++ não encontrado; rode scripts/install-deps.sh"
 
-echo "==> Compilando os alvos do libFuzzer em $BUILD_DIR"
+say "Compilando os alvos do libFuzzer em $BUILD_DIR"
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVEL_FUZZ=ON -DQUORVEL_BUILD_APP=OFF >"$BUILD_DIR.configure.log" 2>&1 ||
   { tail -n 30 "$BUILD_DIR.configure.log" >&2; die "a configuração falhou (veja $BUILD_DIR.configure.log)"; }

@@ -9,21 +9,13 @@
 # example settings file, LEIA-ME.txt and the licences. A DLL that some file imports and that is
 # neither in the package nor part of Windows fails the script. Prints the zip's path.
 set -euo pipefail
+# shellcheck source=lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${1:-$ROOT/build-mingw}
 DIST=$ROOT/dist
 MINGW=x86_64-w64-mingw32
 TRANSLATION=/usr/share/qt6/translations/qtbase_pt_BR.qm
-
-say() {
-  echo "==> $*" >&2
-}
-
-die() {
-  echo "package-windows: $*" >&2
-  exit 1
-}
 
 # What every Windows 10 and 11 has; anything else must be in the package.
 declare -A SYSTEM_DLL

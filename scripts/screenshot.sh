@@ -3,54 +3,48 @@
 # "Atualizar", under Xvfb with a window manager so that the caption shows; and the Windows
 # program after a run under wine, when the package has been made (scripts/package-windows.sh).
 #
-#   bash scripts/screenshot.sh        (after a build; writes docs/janela-*.png)
+#   bash scripts/screenshot.sh [FOLDER]      (after a build; writes FOLDER/janela-*.png, docs/ by default)
+#
+# As root in a private network namespace, like the test command.
 set -euo pipefail
+# shellcheck source=lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+OUT=$(mkdir -p "${1:-$ROOT/docs}" && cd "${1:-$ROOT/docs}" && pwd)
+TITLE='Quorvel Versão 2.2.2.0'
 
-if [ "$(id -u)" -eq 0 ] && [ -z "${QUORVEL_NETNS:-}" ]; then
-  exec env QUORVEL_NETNS=1 unshare -n -- bash "${BASH_SOURCE[0]}" "$@"
-fi
-[ -n "${QUORVEL_NETNS:-}" ] && ip link set lo up
+# A subshell, so that its display goes before the server does.
+linux_window() (
+  trap stop_display EXIT
+  local folder=$server_dir/programa window
+  bash "$ROOT/scripts/gen-database.sh" quorvel_demo >/dev/null
+  copy_program "$ROOT/build" "$folder"
+  write_ini "$folder/sistema_vora.ini" quorvel_demo "$QUORVEL_TEST_USER" "$QUORVEL_TEST_PASSWORD" 1 \
+    "$ROOT/build/app/senha/quorvel-senha"
+  start_display "$server_dir" 800x600
+  "$folder/quorvel" >/dev/null 2>&1 &
+  display_pids+=($!)
+  window=$(xdotool search --sync --onlyvisible --name "$TITLE")
+  sleep 1
+  import -window "$window" -frame "$OUT/janela-principal.png"
+  xdotool windowactivate --sync "$window" key alt+a
+  sleep 4
+  import -window "$window" -frame "$OUT/janela-apos-atualizar.png"
+  say "$OUT/janela-principal.png $OUT/janela-apos-atualizar.png"
+)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-shot.XXXXXX")
-display=:$((50 + RANDOM % 40))
-cleanup() {
-  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
-  [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null || true
-  bash "$ROOT/scripts/test-server.sh" stop "$work/srv" >/dev/null 2>&1 || true
-  rm -rf "$work"
+windows_window() {
+  local zip
+  zip=$(ls "$ROOT"/dist/quorvel-*-win64.zip 2>/dev/null | head -n 1) || true
+  [ -n "$zip" ] || return 0
+  QUORVEL_WINE_SCREENSHOT=$OUT/janela-windows.png bash "$ROOT/tests/windows/wine.sh" atualizar "$zip" "$ROOT/build"
+  say "$OUT/janela-windows.png"
 }
-trap cleanup EXIT
 
-bash "$ROOT/scripts/test-server.sh" start "$work/srv" 3306 >/dev/null
-# shellcheck disable=SC1091
-. "$work/srv/credentials.env"
-bash "$ROOT/scripts/gen-database.sh" quorvel_demo >/dev/null
+shoot() {
+  linux_window
+  windows_window
+}
 
-mkdir "$work/app"
-cp "$ROOT/build/app/quorvel" "$work/app/"
-senha=$(printf '%s' "$QUORVEL_TEST_PASSWORD" | "$ROOT/build/app/senha/quorvel-senha")
-printf '[ip]\r\nlocal=127.0.0.1\r\ndatabase=quorvel_demo\r\nusuario=%s\r\nsenha=%s\r\n[FilialMatriz]\r\nCodFisica=1\r\n' \
-  "$QUORVEL_TEST_USER" "$senha" >"$work/app/sistema_vora.ini"
-
-Xvfb "$display" -screen 0 800x600x24 >/dev/null 2>&1 & x_pid=$!
-sleep 1
-DISPLAY=$display openbox >/dev/null 2>&1 & wm_pid=$!
-sleep 1
-DISPLAY=$display "$work/app/quorvel" >/dev/null 2>&1 & app_pid=$!
-
-janela=$(DISPLAY=$display xdotool search --sync --onlyvisible --name 'Quorvel Vers')
-sleep 1
-DISPLAY=$display import -window "$janela" -frame "$ROOT/docs/janela-principal.png"
-DISPLAY=$display xdotool windowactivate --sync "$janela" key alt+a
-sleep 4
-DISPLAY=$display import -window "$janela" -frame "$ROOT/docs/janela-apos-atualizar.png"
-echo "screenshot: docs/janela-principal.png docs/janela-apos-atualizar.png"
-
-zip=$(ls "$ROOT"/dist/quorvel-*-win64.zip 2>/dev/null | head -n 1)
-if [ -n "$zip" ]; then
-  QUORVEL_WINE_SCREENSHOT=$ROOT/docs/janela-windows.png bash "$ROOT/tests/windows/wine.sh" atualizar "$zip" "$ROOT/build"
-  echo "screenshot: docs/janela-windows.png"
-fi
+own_network 3306 "$@"
+with_server 3306 -- shoot

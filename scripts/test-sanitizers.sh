@@ -10,18 +10,10 @@
 # Any sanitizer report fails its test. Leaks are suppressed only inside Qt and fontconfig
 # (tests/lsan.supp), never in the project's code.
 set -euo pipefail
+# shellcheck source=lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=$ROOT/build-asan
-
-say() {
-  echo "==> $*"
-}
-
-die() {
-  echo "test-sanitizers: $*" >&2
-  exit 1
-}
 
 build() {
   say "Compilando com AddressSanitizer e UndefinedBehaviorSanitizer em $BUILD_DIR"
@@ -41,7 +33,7 @@ run() {
   local skip=()
   if [ "$QUORVEL_TEST_PORT" != 3306 ]; then
     # The benchmark reaches the server on the program's own port only.
-    echo "test-sanitizers: bench.smoke fica de fora: precisa do servidor na porta 3306 (está na $QUORVEL_TEST_PORT)" >&2
+    warn "bench.smoke fica de fora: precisa do servidor na porta 3306 (está na $QUORVEL_TEST_PORT)"
     skip=(-E '^bench\.smoke$')
   fi
   ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$(nproc)" "${skip[@]}"
@@ -50,20 +42,12 @@ run() {
 # A server of its own, on the first free port from 33100, stopped however this ends.
 # scripts/test.sh instead runs "run" against its own server on 3306.
 run_with_own_server() {
-  local port=33100 server_dir
-  while ! bash "$ROOT/scripts/test-server.sh" check-port "$port" 2>/dev/null; do
+  local port=33100
+  while ! test_server check-port "$port" 2>/dev/null; do
     port=$((port + 1))
     [ "$port" -lt 33200 ] || die "nenhuma porta livre entre 33100 e 33199"
   done
-  server_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-asan.XXXXXX")
-  # shellcheck disable=SC2064
-  trap "bash '$ROOT/scripts/test-server.sh' stop '$server_dir' || true; rm -rf '$server_dir'" EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM HUP
-  bash "$ROOT/scripts/test-server.sh" start "$server_dir" "$port" --general-log
-  # shellcheck disable=SC1091
-  . "$server_dir/credentials.env"
-  run
+  with_server "$port" --general-log -- run
 }
 
 case "${1:-}" in

@@ -14,17 +14,14 @@
 # The server listens on 127.0.0.1 only. User quorvel (hosts 127.0.0.1, localhost, %) has every
 # privilege; root gets a random password too.
 set -euo pipefail
+# shellcheck source=lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 usage() {
-  echo "uso: $0 start DIR [PORTA] [--general-log] [-- OPÇÕES_DO_MARIADBD...]" >&2
-  echo "     $0 stop DIR" >&2
+  echo "uso: $0 start PASTA [PORTA] [--general-log] [-- OPÇÕES_DO_MARIADBD...]" >&2
+  echo "     $0 stop PASTA" >&2
   echo "     $0 check-port PORTA" >&2
   exit 2
-}
-
-die() {
-  echo "test-server: $*" >&2
-  exit 1
 }
 
 # Single-quoted for the shell, so any path survives sourcing.
@@ -81,12 +78,13 @@ show_log_tail() {
   fi
 }
 
-cmd_start() {
+# The state of one start, shared by its steps.
+dir="" port=3306 general_log=0 extra=() os_user="" user_opt=() options=() pid="" password="" root_password=""
+
+parse_start() {
   [ $# -ge 1 ] || usage
-  local dir=$1
+  dir=$1
   shift
-  local port=3306 general_log=0
-  local extra=()
   while [ $# -gt 0 ]; do
     case "$1" in
       --general-log) general_log=1 ;;
@@ -99,129 +97,120 @@ cmd_start() {
   if [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
     die "porta inválida: $port"
   fi
+}
 
+check_place() {
   command -v /usr/sbin/mariadbd >/dev/null || die "/usr/sbin/mariadbd não encontrado; rode scripts/install-deps.sh"
   command -v mariadb-install-db >/dev/null || die "mariadb-install-db não encontrado; rode scripts/install-deps.sh"
-
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
-  local datadir=$dir/data sock=$dir/mysqld.sock pidfile=$dir/mysqld.pid log=$dir/error.log
   # The kernel limits socket paths to 108 bytes.
-  [ "${#sock}" -lt 100 ] || die "caminho longo demais para o socket: $sock (use um diretório mais curto)"
-
-  if [ -f "$pidfile" ] && process_alive "$(cat "$pidfile")"; then
-    die "já há um servidor rodando em $dir (pid $(cat "$pidfile")); pare-o com: $0 stop $dir"
+  [ "${#dir}" -lt 88 ] || die "caminho longo demais para o socket: $dir/mysqld.sock (use um diretório mais curto)"
+  if [ -f "$dir/mysqld.pid" ] && process_alive "$(cat "$dir/mysqld.pid")"; then
+    die "já há um servidor rodando em $dir (pid $(cat "$dir/mysqld.pid")); pare-o com: $0 stop $dir"
   fi
-  [ ! -e "$datadir" ] || die "$datadir já existe; use um diretório novo"
-
+  [ ! -e "$dir/data" ] || die "$dir/data já existe; use um diretório novo"
   if port_in_use "$port"; then
     die "$(port_message "$port")"
   fi
-
-  local os_user
   os_user=$(id -un)
-  local user_opt=()
   # mariadbd refuses to run as root unless told so.
   [ "$(id -u)" -ne 0 ] || user_opt=(--user="$os_user")
+}
 
-  # The same InnoDB sizes at install and at start, so the log is never resized.
-  local innodb_opts=(
-    --innodb-buffer-pool-size=256M
-    --innodb-log-file-size=128M
-    --innodb-log-buffer-size=16M
-    --innodb-flush-log-at-trx-commit=2
-    --innodb-doublewrite=0
-  )
+# The same InnoDB sizes at install and at start, so the log is never resized.
+INNODB_OPTIONS=(
+  --innodb-buffer-pool-size=256M
+  --innodb-log-file-size=128M
+  --innodb-log-buffer-size=16M
+  --innodb-flush-log-at-trx-commit=2
+  --innodb-doublewrite=0
+)
 
-  umask 077
+install_datadir() {
   mkdir -p "$dir/tmp"
   # Socket authentication for the OS user only: no account is ever without a password.
-  if ! mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$datadir" \
+  if ! mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$dir/data" \
       --auth-root-authentication-method=socket --auth-root-socket-user="$os_user" \
-      --skip-test-db --skip-name-resolve "${innodb_opts[@]}" >"$dir/install.log" 2>&1; then
+      --skip-test-db --skip-name-resolve "${INNODB_OPTIONS[@]}" >"$dir/install.log" 2>&1; then
     tail -n 30 "$dir/install.log" >&2
     die "mariadb-install-db falhou (veja $dir/install.log)"
   fi
+}
 
+server_options() {
   # Never ANSI_QUOTES: the program writes its string literals in double quotes.
   local sql_mode=STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION
-  local server_opts=(
-    --no-defaults
-    "${user_opt[@]}"
-    --datadir="$datadir"
-    --socket="$sock"
-    --pid-file="$pidfile"
-    --log-error="$log"
-    --tmpdir="$dir/tmp"
-    --bind-address=127.0.0.1
-    --port="$port"
-    --skip-name-resolve
+  options=(
+    --no-defaults "${user_opt[@]}" --datadir="$dir/data" --socket="$dir/mysqld.sock"
+    --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" --tmpdir="$dir/tmp"
+    --bind-address=127.0.0.1 --port="$port" --skip-name-resolve
     --sql-mode="$sql_mode"
-    --character-set-server=utf8mb4
-    --collation-server=utf8mb4_general_ci
-    --lock-wait-timeout=5
-    --innodb-lock-wait-timeout=5
-    --max-connections=500
-    --skip-log-bin
-    "${innodb_opts[@]}"
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci
+    --lock-wait-timeout=5 --innodb-lock-wait-timeout=5 --max-connections=500 --skip-log-bin
+    "${INNODB_OPTIONS[@]}"
   )
-  [ "$general_log" -eq 0 ] || server_opts+=(--general-log=1 --log-output=TABLE)
+  [ "$general_log" -eq 0 ] || options+=(--general-log=1 --log-output=TABLE)
   # The ed25519 accounts of the tests; scripts/install-deps.sh takes the plugin out of Debian's package.
-  # shellcheck source=cache.sh
-  . "$(dirname "${BASH_SOURCE[0]}")/cache.sh"
   local plugins
   plugins=$(quorvel_server_plugin_dir)
-  [ ! -f "$plugins/auth_ed25519.so" ] || server_opts+=(--plugin-dir="$plugins" --plugin-load-add=auth_ed25519)
-  server_opts+=("${extra[@]}")
+  [ ! -f "$plugins/auth_ed25519.so" ] || options+=(--plugin-dir="$plugins" --plugin-load-add=auth_ed25519)
+  options+=("${extra[@]}")
+}
 
+server_answers() {
+  mariadb-admin --no-defaults --socket="$dir/mysqld.sock" --user="$os_user" --connect-timeout=2 ping >/dev/null 2>&1
+}
+
+# Fails at once when the server has died, with the reason.
+server_up() {
+  server_answers && return 0
+  if ! process_alive "$pid"; then
+    show_log_tail "$dir/error.log"
+    ! grep -q 'Address already in use' "$dir/error.log" 2>/dev/null || die "$(port_message "$port")"
+    die "o servidor MariaDB não subiu (veja $dir/error.log)"
+  fi
+  return 1
+}
+
+launch_server() {
+  server_options
   # A session of its own: a Ctrl-C in the caller's terminal reaches the caller's trap, not the server.
-  setsid /usr/sbin/mariadbd "${server_opts[@]}" </dev/null >>"$log" 2>&1 &
-  local pid=$!
+  setsid /usr/sbin/mariadbd "${options[@]}" </dev/null >>"$dir/error.log" 2>&1 &
+  pid=$!
+  if ! wait_for 300 server_up; then
+    show_log_tail "$dir/error.log"
+    kill -9 "$pid" 2>/dev/null || true
+    die "o servidor MariaDB não respondeu em 30 s (veja $dir/error.log)"
+  fi
+}
 
-  local waited=0
-  until mariadb-admin --no-defaults --socket="$sock" --user="$os_user" --connect-timeout=2 ping >/dev/null 2>&1; do
-    if ! process_alive "$pid"; then
-      show_log_tail "$log"
-      if grep -q 'Address already in use' "$log" 2>/dev/null; then
-        die "$(port_message "$port")"
-      fi
-      die "o servidor MariaDB não subiu (veja $log)"
-    fi
-    if [ "$waited" -ge 300 ]; then
-      show_log_tail "$log"
-      kill -9 "$pid" 2>/dev/null || true
-      die "o servidor MariaDB não respondeu em 30 s (veja $log)"
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-
-  local password root_password
+create_accounts() {
   password=$(random_password)
   root_password=$(random_password)
-
-  local drop_socket_user=""
+  local host grants="" drop_socket_user=""
+  for host in 127.0.0.1 localhost %; do
+    grants+="CREATE OR REPLACE USER 'quorvel'@'$host' IDENTIFIED BY '$password';"$'\n'
+    grants+="GRANT ALL PRIVILEGES ON *.* TO 'quorvel'@'$host' WITH GRANT OPTION;"$'\n'
+  done
   if [ "$os_user" != root ] && [ "$os_user" != quorvel ]; then
     # The OS user's socket account was only needed for this set-up.
     drop_socket_user="DROP USER IF EXISTS '$os_user'@'localhost';"
   fi
-
-  if ! mariadb --no-defaults --socket="$sock" --user="$os_user" --batch >/dev/null <<SQL; then
-CREATE OR REPLACE USER 'quorvel'@'127.0.0.1' IDENTIFIED BY '$password';
-CREATE OR REPLACE USER 'quorvel'@'localhost' IDENTIFIED BY '$password';
-CREATE OR REPLACE USER 'quorvel'@'%' IDENTIFIED BY '$password';
-GRANT ALL PRIVILEGES ON *.* TO 'quorvel'@'127.0.0.1' WITH GRANT OPTION;
-GRANT ALL PRIVILEGES ON *.* TO 'quorvel'@'localhost' WITH GRANT OPTION;
-GRANT ALL PRIVILEGES ON *.* TO 'quorvel'@'%' WITH GRANT OPTION;
+  if ! mariadb --no-defaults --socket="$dir/mysqld.sock" --user="$os_user" --batch >/dev/null <<SQL; then
+$grants
 ALTER USER 'root'@'localhost' IDENTIFIED BY '$root_password';
 $drop_socket_user
 FLUSH PRIVILEGES;
 SQL
-    show_log_tail "$log"
+    show_log_tail "$dir/error.log"
     kill "$pid" 2>/dev/null || true
     die "não foi possível criar os usuários do servidor de teste"
   fi
+}
 
+write_credentials() {
+  local sock=$dir/mysqld.sock
   {
     echo "export QUORVEL_TEST_HOST=$(shell_quote 127.0.0.1)"
     echo "export QUORVEL_TEST_PORT=$(shell_quote "$port")"
@@ -229,22 +218,29 @@ SQL
     echo "export QUORVEL_TEST_PASSWORD=$(shell_quote "$password")"
     echo "export QUORVEL_TEST_SOCKET=$(shell_quote "$sock")"
   } >"$dir/credentials.env"
-  {
-    echo "[client]"
-    echo "user=quorvel"
-    echo "password=$password"
-    echo "socket=$sock"
-  } >"$dir/client.cnf"
+  printf '[client]\nuser=quorvel\npassword=%s\nsocket=%s\n' "$password" "$sock" >"$dir/client.cnf"
   echo "export QUORVEL_TEST_ROOT_PASSWORD=$(shell_quote "$root_password")" >"$dir/root.env"
   chmod 600 "$dir/credentials.env" "$dir/client.cnf" "$dir/root.env"
+}
 
-  # The client refuses option files that others can write; umask 077 already prevents that.
+# The client refuses option files that others can write; umask 077 already prevents that.
+check_tcp_login() {
   if ! mariadb --defaults-file="$dir/client.cnf" --protocol=TCP --host=127.0.0.1 --port="$port" \
       --batch --skip-column-names -e 'select 1' >/dev/null 2>&1; then
-    show_log_tail "$log"
+    show_log_tail "$dir/error.log"
     die "o servidor subiu, mas não aceita o usuário quorvel por TCP em 127.0.0.1:$port"
   fi
+}
 
+cmd_start() {
+  parse_start "$@"
+  check_place
+  umask 077
+  install_datadir
+  launch_server
+  create_accounts
+  write_credentials
+  check_tcp_login
   echo "test-server: MariaDB pronto em 127.0.0.1:$port (pid $pid, diretório $dir)"
 }
 
@@ -262,13 +258,8 @@ find_server_pid() {
   return 0
 }
 
-wait_for_exit() {
-  local pid=$1 tenths=$2 waited=0
-  while process_alive "$pid"; do
-    [ "$waited" -lt "$tenths" ] || return 1
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+process_gone() {
+  ! process_alive "$1"
 }
 
 cmd_stop() {
@@ -285,19 +276,15 @@ cmd_stop() {
     return 0
   fi
 
-  local clean=0
-  if [ -f "$dir/client.cnf" ] &&
-     timeout 35 mariadb-admin --defaults-file="$dir/client.cnf" --socket="$sock" --connect-timeout=5 \
+  if ! [ -f "$dir/client.cnf" ] ||
+     ! timeout 35 mariadb-admin --defaults-file="$dir/client.cnf" --socket="$sock" --connect-timeout=5 \
        shutdown >/dev/null 2>&1; then
-    clean=1
-  fi
-  if [ "$clean" -eq 0 ]; then
     kill -TERM "$pid" 2>/dev/null || true
   fi
-  if ! wait_for_exit "$pid" 300; then
-    echo "test-server: o servidor (pid $pid) não parou em 30 s; forçando com kill -9" >&2
+  if ! wait_for 300 process_gone "$pid"; then
+    warn "o servidor (pid $pid) não parou em 30 s; forçando com kill -9"
     kill -KILL "$pid" 2>/dev/null || true
-    wait_for_exit "$pid" 50 || echo "test-server: o processo $pid continua vivo" >&2
+    wait_for 50 process_gone "$pid" || warn "o processo $pid continua vivo"
   fi
   rm -f "$pidfile"
 }

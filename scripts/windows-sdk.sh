@@ -13,21 +13,11 @@
 # about 5 minutes on 15 cores and 25 on 2; everything is printed to stderr, only the folder to
 # stdout.
 set -euo pipefail
+# shellcheck source=lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-# shellcheck source=cache.sh
-. "$ROOT/scripts/cache.sh"
 TOOLCHAIN=$ROOT/cmake/mingw-w64-x86_64.cmake
 JOBS=${QUORVEL_JOBS:-$(nproc)}
-
-say() {
-  echo "==> $*" >&2
-}
-
-die() {
-  echo "windows-sdk: $*" >&2
-  exit 1
-}
 
 QT_FLAGS=(
   -DCMAKE_BUILD_TYPE=Release

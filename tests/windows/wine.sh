@@ -21,22 +21,14 @@
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-ROOT=$(cd "$HERE/../.." && pwd)
+# shellcheck source=../../scripts/lib/common.sh
+. "$HERE/../../scripts/lib/common.sh"
 TITLE='Quorvel Versão 2.2.2.0'
 BOX_TITLE='Quorvel'
 NOT_FOUND_TITLE='Tabelas não encontradas'
 # An accented password: the Windows build scrambles it in Windows-1252, as the store's files.
 PASSWORD='Ação São João 7'
 DROPPED_TABLE=rotas
-
-die() {
-  echo "wine: FALHOU: $*" >&2
-  exit 1
-}
-
-say() {
-  echo "wine: $*" >&2
-}
 
 [ $# -eq 3 ] || die "uso: $0 atualizar|login_recusado ZIP PASTA_DO_BUILD_LINUX"
 case_name=$1
@@ -60,7 +52,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-wine.XXXXXX")
 tag=qw$$_$RANDOM
 databases=()
 account=""
-pids=()
 
 # Wine's own errors only for DLLs that do not load.
 export WINEPREFIX=$work/prefix WINEDEBUG=-all,err+module WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
@@ -69,9 +60,7 @@ unset QT_QPA_PLATFORM
 cleanup() {
   local status=$?
   wineserver -k >/dev/null 2>&1 || true
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  stop_display
   local db
   for db in "${databases[@]}"; do sql "" "DROP DATABASE IF EXISTS \`$db\`" >/dev/null 2>&1 || true; done
   [ -z "$account" ] || sql "" "DROP USER IF EXISTS '$account'@'%'" >/dev/null 2>&1 || true
@@ -90,28 +79,7 @@ sql() {
     --batch --skip-column-names ${db:+"$db"} -e "$*"
 }
 
-# --- the display ------------------------------------------------------------------------------
-
-start_display() {
-  local waited=0
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  until [ -s "$work/display" ]; do
-    [ "$waited" -lt 200 ] || die "o Xvfb não subiu em 20 s: $(cat "$work/xvfb.log")"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  export DISPLAY=:$(tr -dc 0-9 <"$work/display")
-  openbox >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  # The window manager answers once it owns the screen.
-  waited=0
-  until wmctrl -m >/dev/null 2>&1; do
-    [ "$waited" -lt 200 ] || die "o openbox não respondeu em 20 s"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-}
+# --- the windows ------------------------------------------------------------------------------
 
 # "ID TITLE" of every managed window.
 windows_now() {
@@ -133,25 +101,21 @@ window_titled() {
 
 # Waits up to SECONDS for such a window; prints its id.
 wait_window() {
-  local title=$1 seconds=$2 what=$3 waited=0
+  local title=$1 seconds=$2 what=$3
   shift 3
-  until window_titled "$title" "$@"; do
-    if [ "$waited" -ge $((seconds * 10)) ]; then
-      snapshot "$case_name"
-      die "$what: nenhuma janela \"$title\" em $seconds s (janelas: $(windows_now | cut -d' ' -f2- | paste -sd'|'))"
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  if ! wait_for $((seconds * 10)) window_titled "$title" "$@"; then
+    snapshot "$case_name"
+    die "$what: nenhuma janela \"$title\" em $seconds s (janelas: $(windows_now | cut -d' ' -f2- | paste -sd'|'))"
+  fi
+}
+
+window_gone() {
+  ! windows_now | grep -q "^$1 "
 }
 
 wait_gone() {
-  local id=$1 seconds=$2 what=$3 waited=0
-  while windows_now | grep -q "^$id "; do
-    [ "$waited" -lt $((seconds * 10)) ] || die "$what: a janela $id não fechou em $seconds s"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  local id=$1 seconds=$2 what=$3
+  wait_for $((seconds * 10)) window_gone "$id" || die "$what: a janela $id não fechou em $seconds s"
 }
 
 press() {
@@ -201,32 +165,13 @@ setup_wine() {
 
 setup_linux() {
   LINUX_DIR=$work/linux
-  mkdir -p "$LINUX_DIR"
-  cp "$LINUX_APP" "$LINUX_DIR/"
   [ -d "$linux_build/app/plugin" ] || die "falta $linux_build/app/plugin (os plugins de autenticação)"
-  cp -r "$linux_build/app/plugin" "$LINUX_DIR/"
+  copy_program "$linux_build" "$LINUX_DIR"
 }
 
+# The Windows scrambler, reading the password on stdin like the Linux one.
 windows_senha() {
-  local out
-  out=$(cd "$WIN_DIR" && printf '%s' "$1" | wine 'C:\Quorvel\quorvel-senha.exe') ||
-    die "quorvel-senha.exe falhou"
-  out=${out%$'\r'}
-  [[ "$out" =~ ^[0-9A-F]{4,}$ ]] || die "quorvel-senha.exe escreveu '$out', não um texto cifrado"
-  echo "$out"
-}
-
-linux_senha() {
-  local out
-  out=$(printf '%s' "$1" | "$LINUX_SENHA") || die "quorvel-senha (Linux) falhou"
-  [[ "$out" =~ ^[0-9A-F]{4,}$ ]] || die "quorvel-senha (Linux) escreveu '$out'"
-  echo "$out"
-}
-
-write_ini() {
-  local file=$1 db=$2 user=$3 scrambled=$4
-  printf '[ip]\r\nlocal=127.0.0.1\r\ndatabase=%s\r\nusuario=%s\r\nsenha=%s\r\n\r\n[FilialMatriz]\r\nCodFisica=1\r\n' \
-    "$db" "$user" "$scrambled" >"$file"
+  (cd "$WIN_DIR" && exec wine 'C:\Quorvel\quorvel-senha.exe')
 }
 
 # Starts one build's program from its own folder; sets APP_PID.
@@ -238,16 +183,16 @@ start_program() {
     "$LINUX_DIR/quorvel" >"$work/app-linux.log" 2>&1 &
   fi
   APP_PID=$!
-  pids+=("$APP_PID")
+  display_pids+=("$APP_PID")
+}
+
+program_gone() {
+  ! kill -0 "$APP_PID" 2>/dev/null
 }
 
 wait_exit() {
-  local which=$1 waited=0
-  while kill -0 "$APP_PID" 2>/dev/null; do
-    [ "$waited" -lt 300 ] || die "$which: o programa não terminou em 30 s depois de fechar a janela"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  local which=$1
+  wait_for 300 program_gone || die "$which: o programa não terminou em 30 s depois de fechar a janela"
   wait "$APP_PID" 2>/dev/null || true
   [ "$which" != windows ] || wineserver -w
 }
@@ -342,13 +287,13 @@ case_atualizar() {
 
   account=$tag
   sql "" "SELECT 1 FROM information_schema.plugins WHERE plugin_name = 'ed25519' AND plugin_status = 'ACTIVE'" |
-    grep -q 1 || die "o servidor de teste não tem o plugin ed25519 ativo (scripts/test-server.sh o carrega de $(bash -c ". '$ROOT/scripts/cache.sh'; quorvel_server_plugin_dir"))"
+    grep -q 1 || die "o servidor de teste não tem o plugin ed25519 ativo (scripts/test-server.sh o carrega de $(quorvel_server_plugin_dir))"
   sql "" "CREATE USER '$account'@'%' IDENTIFIED VIA ed25519 USING PASSWORD('$PASSWORD');
           GRANT ALL ON \`$a\`.* TO '$account'@'%'; GRANT ALL ON \`$b\`.* TO '$account'@'%'"
 
   # Each build reads the other's scrambled text.
-  write_ini "$WIN_DIR/sistema_vora.ini" "$a" "$account" "$(linux_senha "$PASSWORD")"
-  write_ini "$LINUX_DIR/sistema_vora.ini" "$b" "$account" "$(windows_senha "$PASSWORD")"
+  write_ini "$WIN_DIR/sistema_vora.ini" "$a" "$account" "$PASSWORD" 1 "$LINUX_SENHA"
+  write_ini "$LINUX_DIR/sistema_vora.ini" "$b" "$account" "$PASSWORD" 1 windows_senha
 
   run_update windows
   run_update linux
@@ -368,8 +313,8 @@ case_login_recusado() {
   local db=${tag}_rec
   databases=("$db")
   sql "" "CREATE DATABASE \`$db\`"
-  write_ini "$WIN_DIR/sistema_vora.ini" "$db" "$QUORVEL_TEST_USER" "$(linux_senha 'senha errada')"
-  write_ini "$LINUX_DIR/sistema_vora.ini" "$db" "$QUORVEL_TEST_USER" "$(linux_senha 'senha errada')"
+  write_ini "$WIN_DIR/sistema_vora.ini" "$db" "$QUORVEL_TEST_USER" 'senha errada' 1 "$LINUX_SENHA"
+  write_ini "$LINUX_DIR/sistema_vora.ini" "$db" "$QUORVEL_TEST_USER" 'senha errada' 1 "$LINUX_SENHA"
   local seen=() boxes
   for which in linux windows; do
     start_program "$which"
@@ -383,7 +328,7 @@ case_login_recusado() {
   say "OK: login recusado mostra \"${seen[1]}\" nos dois builds"
 }
 
-start_display
+start_display "$work" 1024x768
 setup_wine
 setup_linux
 "case_$case_name"
