@@ -1,10 +1,23 @@
 #include "AtualizacaoEmSegundoPlano.h"
 
+#include "RegistroDaExecucao.h"
+
 TAtualizacaoEmSegundoPlano::TAtualizacaoEmSegundoPlano(
     TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const std::filesystem::path& diarioNlanc)
-    : atualizacao_(dm, filial, *this, diarioNlanc)
+    : coletor_(this)
+    , atualizacao_(dm, filial, coletor_, diarioNlanc)
     , nlanc_(nlanc)
 {
+    coletor_.relato.filial = filial;
+    coletor_.relato.nlanc = nlanc;
+}
+
+void TAtualizacaoEmSegundoPlano::RegistrarEm(RelatoDaExecucao inicio, std::vector<std::filesystem::path> pastas)
+{
+    inicio.filial = coletor_.relato.filial;
+    inicio.nlanc = nlanc_;
+    coletor_.relato = std::move(inicio);
+    pastasDosRegistros_ = std::move(pastas);
 }
 
 TAtualizacaoEmSegundoPlano::~TAtualizacaoEmSegundoPlano()
@@ -15,14 +28,23 @@ TAtualizacaoEmSegundoPlano::~TAtualizacaoEmSegundoPlano()
 
 void TAtualizacaoEmSegundoPlano::Iniciar()
 {
-    thread_.reset(QThread::create([this] { Executar(); }));
+    thread_.reset(QThread::create([this] { Executar(false); }));
+    thread_->start();
+}
+
+void TAtualizacaoEmSegundoPlano::IniciarPrevia()
+{
+    coletor_.relato.previa = true;
+    thread_.reset(QThread::create([this] { Executar(true); }));
     thread_->start();
 }
 
 void TAtualizacaoEmSegundoPlano::PedirParada()
 {
-    if (thread_ && thread_->isRunning())
+    if (thread_ && thread_->isRunning()) {
+        paradaPedida_ = true;
         atualizacao_.Parar();
+    }
 }
 
 void TAtualizacaoEmSegundoPlano::Aguardar()
@@ -31,17 +53,39 @@ void TAtualizacaoEmSegundoPlano::Aguardar()
         thread_->wait();
 }
 
-void TAtualizacaoEmSegundoPlano::Executar()
+void TAtualizacaoEmSegundoPlano::Executar(bool previa)
 {
+    Desfecho desfecho = Desfecho::Falhou;
+    QStringList naoEncontradas;
+    QString erro;
     try {
-        const ResultadoDaAtualizacao resultado = atualizacao_.Executar(nlanc_);
-        QStringList naoEncontradas;
-        for (const auto& nome : resultado.NaoEncontradas)
-            naoEncontradas << QString::fromStdString(nome);
-        emit Terminou(resultado.concluida ? Desfecho::Concluida : Desfecho::Parada, naoEncontradas, {});
+        if (previa) {
+            desfecho = atualizacao_.Prever(nlanc_ != OpcaoNlanc::NaoAjustar) ? Desfecho::Concluida : Desfecho::Parada;
+        } else {
+            const ResultadoDaAtualizacao resultado = atualizacao_.Executar(nlanc_);
+            for (const auto& nome : resultado.NaoEncontradas)
+                naoEncontradas << QString::fromStdString(nome);
+            desfecho = resultado.concluida ? Desfecho::Concluida : Desfecho::Parada;
+        }
     } catch (const std::exception& e) {
-        emit Terminou(Desfecho::Falhou, {}, QString::fromStdString(e.what()));
+        erro = QString::fromStdString(e.what());
     }
+
+    RelatoDaExecucao& relato = coletor_.relato;
+    relato.desfecho = desfecho == Desfecho::Concluida ? DesfechoDaExecucao::Concluida
+        : desfecho == Desfecho::Parada || paradaPedida_ ? DesfechoDaExecucao::Parada
+                                                        : DesfechoDaExecucao::Falhou;
+    if (relato.desfecho == DesfechoDaExecucao::Falhou)
+        relato.erro = erro.toStdString();
+    // Here, off the window's thread; a record that cannot be written does not change the run.
+    if (!previa && !pastasDosRegistros_.empty()) {
+        try {
+            GravarRegistro(relato, pastasDosRegistros_);
+        } catch (const std::exception&) {
+            // The window's texts stay as they are: there is nowhere to say it.
+        }
+    }
+    emit Terminou(desfecho, naoEncontradas, erro);
 }
 
 void TAtualizacaoEmSegundoPlano::Linha(const std::string& texto)

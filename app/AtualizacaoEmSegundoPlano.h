@@ -1,15 +1,18 @@
 #pragma once
 
 #include "AtualizacaoSequenciador.h"
+#include "RelatoDaExecucao.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
-// One update run on a thread of its own, so that the window stays responsive.
+// One update run (or its preview) on a thread of its own, so that the window stays responsive.
 // Log lines, progress and notices arrive as queued signals, in the order written.
 class TAtualizacaoEmSegundoPlano : public QObject, private TObservadorDaAtualizacao {
     Q_OBJECT
@@ -20,7 +23,14 @@ public:
     TAtualizacaoEmSegundoPlano(TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const std::filesystem::path& diarioNlanc);
     ~TAtualizacaoEmSegundoPlano() override;
 
+    // Before Iniciar: the run's record, begun with who and where, goes to the first of the
+    // folders that takes it when the run ends.
+    void RegistrarEm(RelatoDaExecucao inicio, std::vector<std::filesystem::path> pastas);
     void Iniciar();
+    // The preview instead of the run (nlanc too unless NaoAjustar); it leaves no record.
+    void IniciarPrevia();
+    // Once it has ended: what each table came to.
+    const RelatoDaExecucao& Relato() const { return coletor_.relato; }
     // Before Iniciar: [Quorvel] rapido in the settings file.
     void UsarModoRapido(bool rapido) { atualizacao_.UsarModoRapido(rapido); }
     // Asks the run to stop and cancels the statement in progress; returns at once.
@@ -39,9 +49,12 @@ private:
     void Linha(const std::string& texto) override;
     void Progresso(std::size_t n, std::size_t total) override;
     void Aviso(const std::string& texto) override;
-    void Executar();
+    void Executar(bool previa);
 
+    TColetorDaExecucao coletor_;
     TAtualizacaoSequenciador atualizacao_;
     OpcaoNlanc nlanc_;
+    std::vector<std::filesystem::path> pastasDosRegistros_;
+    std::atomic<bool> paradaPedida_ { false };
     std::unique_ptr<QThread> thread_;
 };

@@ -5,8 +5,10 @@
 #include "DiarioNlanc.h"
 #include "FilialDaExecucao.h"
 #include "Janela.h"
+#include "UPreviaDaAtualizacao.h"
 #include "UTabelasNaoEncontradas.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -55,11 +57,12 @@ QLabel* rotulo(QWidget* dono, const QString& legenda, int topo)
 
 } // namespace
 
-TFMain::TFMain(TDM& dm, TCaixasDeMensagem& caixas)
+TFMain::TFMain(TDM& dm, TCaixasDeMensagem& caixas, std::vector<std::filesystem::path> pastasDosRegistros)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , dm_(dm)
     , caixas_(caixas)
+    , pastasDosRegistros_(std::move(pastasDosRegistros))
 {
     MontarControles();
     FormCreate();
@@ -113,6 +116,16 @@ void TFMain::MontarControles()
 
     connect(BtnSair, &QPushButton::clicked, this, &TFMain::BtnSairClick);
     connect(BtnAtualizar, &QPushButton::clicked, this, &TFMain::BtnAtualizarClick);
+
+    // Beside the specified controls, none of them changed: a shortcut of the window, and the
+    // same command in the context menu of the button it precedes.
+    AcaoPrevia = new QAction(QStringLiteral("&Prévia da atualização..."), this);
+    AcaoPrevia->setObjectName("AcaoPrevia");
+    AcaoPrevia->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    addAction(AcaoPrevia);
+    BtnAtualizar->addAction(AcaoPrevia);
+    BtnAtualizar->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(AcaoPrevia, &QAction::triggered, this, &TFMain::MostrarPrevia);
 
     CentrarNaTela(*this);
 }
@@ -183,6 +196,13 @@ void TFMain::BtnSairClick()
 
 void TFMain::closeEvent(QCloseEvent* evento)
 {
+    // The preview's window goes first; its reading stops as a run's does.
+    if (previa_ != nullptr) {
+        fecharAoTerminar_ = true;
+        previa_->reject();
+        evento->ignore();
+        return;
+    }
     // Waiting on the server before a run: nothing has been written, so the window goes at
     // once and the program ends when the wait does.
     if (espera_.EmCurso()) {
@@ -205,9 +225,20 @@ void TFMain::closeEvent(QCloseEvent* evento)
 
 void TFMain::BtnAtualizarClick()
 {
-    if (EmExecucao() || espera_.EmCurso())
+    if (EmExecucao() || espera_.EmCurso() || previa_ != nullptr)
         return;
     BtnAtualizar->setEnabled(false);
+    if (const auto filial = VerificarFilial(true))
+        IniciarAtualizacao(*filial);
+}
+
+std::optional<std::int32_t> TFMain::VerificarFilial(bool paraExecucao)
+{
+    // A preview leaves no record.
+    const auto registrar = [&](DesfechoDaExecucao desfecho, const std::string& erro) {
+        if (paraExecucao)
+            RegistrarSemExecucao(desfecho, erro);
+    };
     std::int32_t filial = 0;
     try {
         espera_.Executar(
@@ -216,18 +247,75 @@ void TFMain::BtnAtualizarClick()
     } catch (const std::exception& e) {
         BtnAtualizar->setEnabled(true);
         if (fecharAoTerminar_) {
+            registrar(DesfechoDaExecucao::Parada, {});
             close();
-            return;
+            return std::nullopt;
         }
+        registrar(e.what() == std::string(kFilialNaoEncontrada) ? DesfechoDaExecucao::FilialRecusada
+                                                               : DesfechoDaExecucao::NaoIniciada,
+            e.what());
         RelatarErro(caixas_, texto(e.what()));
-        return;
+        return std::nullopt;
     }
     if (fecharAoTerminar_) {
         BtnAtualizar->setEnabled(true);
+        registrar(DesfechoDaExecucao::Parada, {});
+        close();
+        return std::nullopt;
+    }
+    return filial;
+}
+
+void TFMain::MostrarPrevia()
+{
+    if (EmExecucao() || espera_.EmCurso() || previa_ != nullptr)
+        return;
+    BtnAtualizar->setEnabled(false);
+    const auto filial = VerificarFilial(false);
+    if (!filial)
+        return;
+    TFPreviaDaAtualizacao previa(dm_, *filial, chkNumlanc->isChecked(), ArquivoDoDiarioNlanc(dm_.ArquivoIni()),
+        LerConfiguracao(dm_.ArquivoIni()).rapido);
+    previa_ = &previa;
+    const bool confirmada = previa.exec() == QDialog::Accepted;
+    previa_ = nullptr;
+    BtnAtualizar->setEnabled(true);
+    if (fecharAoTerminar_) {
         close();
         return;
     }
-    IniciarAtualizacao(filial);
+    // The normal run, from its branch check and its NLanc question on.
+    if (confirmada)
+        BtnAtualizarClick();
+}
+
+RelatoDaExecucao TFMain::InicioDoRelato() const
+{
+    RelatoDaExecucao relato;
+    relato.programa = "janela";
+    relato.codFisica = codFisica_;
+    // The settings that connected, which a later change of the file does not touch.
+    if (const auto conexao = dm_.ConexaoEmUso()) {
+        relato.servidor = conexao->servidor;
+        relato.banco = conexao->banco;
+        relato.usuario = conexao->usuario;
+    } else {
+        relato.servidor = servidor_.toStdString();
+    }
+    return relato;
+}
+
+void TFMain::RegistrarSemExecucao(DesfechoDaExecucao desfecho, const std::string& erro)
+{
+    RelatoDaExecucao relato = InicioDoRelato();
+    relato.nlanc = chkNumlanc->isChecked() ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar;
+    relato.desfecho = desfecho;
+    relato.erro = erro;
+    try {
+        GravarRegistro(relato, pastasDosRegistros_);
+    } catch (const std::exception&) {
+        // The window's texts stay as they are: there is nowhere to say it.
+    }
 }
 
 void TFMain::IniciarAtualizacao(std::int32_t filial)
@@ -245,6 +333,7 @@ void TFMain::IniciarAtualizacao(std::int32_t filial)
     }
 
     emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(dm_, filial, nlanc, ArquivoDoDiarioNlanc(dm_.ArquivoIni()));
+    emSegundoPlano_->RegistrarEm(InicioDoRelato(), pastasDosRegistros_);
     emSegundoPlano_->UsarModoRapido(LerConfiguracao(dm_.ArquivoIni()).rapido);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaRegistrada, ListTables, &QPlainTextEdit::appendPlainText);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, this, [this](int n, int total) {

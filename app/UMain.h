@@ -3,12 +3,18 @@
 #include "EsperaPeloServidor.h"
 #include "Mensagens.h"
 #include "AtualizacaoEmSegundoPlano.h"
+#include "RegistroDaExecucao.h"
+#include "RelatoDaExecucao.h"
 #include "UDM.h"
 
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <vector>
 
+class QAction;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -16,13 +22,16 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class TFPreviaDaAtualizacao;
 class TFTabelasNaoEncontradas;
 
 // The main window: the branch, the sequencer listing, and the update run.
 class TFMain : public QWidget {
     Q_OBJECT
 public:
-    TFMain(TDM& dm, TCaixasDeMensagem& caixas);
+    // Each run leaves its record in the first of pastasDosRegistros that takes it.
+    TFMain(TDM& dm, TCaixasDeMensagem& caixas,
+        std::vector<std::filesystem::path> pastasDosRegistros = PastasDosRegistros());
     ~TFMain() override;
 
     bool EmExecucao() const { return emSegundoPlano_ != nullptr; }
@@ -38,11 +47,15 @@ public:
     QPlainTextEdit* ListTables;
     QCheckBox* chkNumlanc;
     QProgressBar* Progresso;
+    // The preview: Alt+P, or the context menu of "&Atualizar". Not one of the window's controls.
+    QAction* AcaoPrevia;
 
     void FormCreate();
     void FormShow();
     void BtnSairClick();
     void BtnAtualizarClick();
+    // The run's reading without writing, in a small window whose "Confirmar" then starts the run.
+    void MostrarPrevia();
 
 signals:
     // A run has ended, whatever the outcome, and its boxes are closed.
@@ -55,7 +68,14 @@ protected:
 private:
     void MontarControles();
     void AtualizarContagem();
+    // The branch check that comes before a run or a preview, off the window's thread; nothing
+    // when it failed (and was reported, and for a run recorded) or the window is closing.
+    std::optional<std::int32_t> VerificarFilial(bool paraExecucao);
     void IniciarAtualizacao(std::int32_t filial);
+    // Who and where, for the run's record.
+    RelatoDaExecucao InicioDoRelato() const;
+    // The record of a run that ended before it began.
+    void RegistrarSemExecucao(DesfechoDaExecucao desfecho, const std::string& erro);
     void AtualizacaoTerminou(
         TAtualizacaoEmSegundoPlano::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro);
 
@@ -69,6 +89,8 @@ private:
     bool mostrada_ = false;
     bool fecharAoTerminar_ = false;
 
+    std::vector<std::filesystem::path> pastasDosRegistros_;
+    TFPreviaDaAtualizacao* previa_ = nullptr;
     std::unique_ptr<TFTabelasNaoEncontradas> naoEncontradas_;
     std::unique_ptr<TAtualizacaoEmSegundoPlano> emSegundoPlano_;
 };

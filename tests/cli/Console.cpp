@@ -65,3 +65,56 @@ std::vector<unsigned long> SessoesDoBanco(BancoDeTeste& banco)
         saida.push_back(static_cast<unsigned long>(l.at(0).toInt64()));
     return saida;
 }
+
+const std::vector<std::string> kBancoDeExemplo = {
+    "create table filial (filial_id int primary key, nome varchar(60))",
+    "insert into filial values (1, 'Loja Um'), (2, 'Loja Dois')",
+    "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
+    "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
+    "insert into sequenciador values ('clientes', '1'), ('dependentes', '900')",
+    "insert into sequenciador64 values ('paf_req25_r02', '3'), ('dav', '2')",
+    "create table clientes (clientes_id bigint primary key, filial_id int)",
+    "insert into clientes values (4001, 1), (9002, 2), (12001, 1)",
+    "create table dependentes (dependentes_id bigint primary key)",
+    "insert into dependentes values (7001)",
+    "create table lote (lote_id varchar(20) primary key)",
+    "insert into lote values ('99001'), ('100001')",
+    "create table paf_req25_r06 (id bigint primary key)",
+    "create table paf_req25_r06ex (id bigint primary key, filial_id int)",
+    "insert into paf_req25_r06ex values (31001, 1)",
+    "create table dav (dav_id bigint primary key, filial_id int)",
+    "insert into dav values (5001, 1), (8001, 1)",
+    "create table nlanc (nlanc_id bigint not null primary key)",
+    "insert into nlanc values (5)",
+    "create table movment (numlanc bigint, filial_id int)",
+    "insert into movment values (88, 1), (99, 2)",
+};
+
+std::vector<std::string> ConteudoDosContadores(BancoDeTeste& banco)
+{
+    std::vector<std::string> saida;
+    for (const char* t : { "sequenciador", "sequenciador64", "nlanc" }) {
+        for (const auto& l : banco.query(std::string("select * from ") + t + " order by 1").linhas) {
+            std::string linha = t;
+            for (const auto& v : l)
+                linha += " " + (v.isNull() ? std::string("NULL") : v.toText());
+            saida.push_back(linha);
+        }
+    }
+    return saida;
+}
+
+bool Contem(const std::string& texto, const std::string& parte)
+{
+    return texto.find(parte) != std::string::npos;
+}
+
+bool SoLeitura(std::string sql)
+{
+    sql.erase(0, sql.find_first_not_of(" \r\n"));
+    const auto comeca = [&](const char* p) { return sql.rfind(p, 0) == 0; };
+    const bool leitura = comeca("select ") || comeca("SELECT ") || comeca("show ") || comeca("SHOW ")
+        || comeca("SET SESSION lock_wait_timeout");
+    return leitura && !Contem(sql, " for update") && !Contem(sql, " lock in share mode") && !Contem(sql, "get_lock(")
+        && !Contem(sql, "release_lock(");
+}

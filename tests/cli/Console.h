@@ -38,3 +38,17 @@ std::string LerArquivo(const std::filesystem::path& arquivo);
 
 // The server's sessions that logged in to the database, in order.
 std::vector<unsigned long> SessoesDoBanco(BancoDeTeste& banco);
+
+// Five catalogue tables of every kind the run knows, with keys of branches 1 and 2: a counter
+// that rises, one that goes down, a text key, a PAF table written to sequenciador64, a 64-bit
+// table; and nlanc (5) with movment (88 for branch 1).
+extern const std::vector<std::string> kBancoDeExemplo;
+
+// Every row of the tables a run may change, to tell whether anything changed.
+std::vector<std::string> ConteudoDosContadores(BancoDeTeste& banco);
+
+// A statement that reads and changes nothing: the session's own settings, SELECT and SHOW without
+// a locking clause, nothing that takes a lock.
+bool SoLeitura(std::string sql);
+
+bool Contem(const std::string& texto, const std::string& parte);

@@ -19,32 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Five catalogue tables of every kind the run knows, with keys of branch 1 and 2: a counter that
-// rises, one that goes down, a text key, a PAF table written to sequenciador64, a 64-bit table.
-const std::vector<std::string> kTabelas = {
-    "create table filial (filial_id int primary key, nome varchar(60))",
-    "insert into filial values (1, 'Loja Um'), (2, 'Loja Dois')",
-    "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-    "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-    "insert into sequenciador values ('clientes', '1'), ('dependentes', '900')",
-    "insert into sequenciador64 values ('paf_req25_r02', '3'), ('dav', '2')",
-    "create table clientes (clientes_id bigint primary key, filial_id int)",
-    "insert into clientes values (4001, 1), (9002, 2), (12001, 1)",
-    "create table dependentes (dependentes_id bigint primary key)",
-    "insert into dependentes values (7001)",
-    "create table lote (lote_id varchar(20) primary key)",
-    "insert into lote values ('99001'), ('100001')",
-    "create table paf_req25_r06 (id bigint primary key)",
-    "create table paf_req25_r06ex (id bigint primary key, filial_id int)",
-    "insert into paf_req25_r06ex values (31001, 1)",
-    "create table dav (dav_id bigint primary key, filial_id int)",
-    "insert into dav values (5001, 1), (8001, 1)",
-    "create table nlanc (nlanc_id bigint not null primary key)",
-    "insert into nlanc values (5)",
-    "create table movment (numlanc bigint, filial_id int)",
-    "insert into movment values (88, 1), (99, 2)",
-};
-
 struct Esperado {
     const char* sequenciador;
     const char* entrada;
@@ -73,25 +47,6 @@ std::string Maiusculas(std::string s)
     return s;
 }
 
-// Every row of the tables a run may change, to tell whether anything changed.
-std::vector<std::string> Conteudo(BancoDeTeste& banco)
-{
-    std::vector<std::string> saida;
-    for (const char* t : { "sequenciador", "sequenciador64", "nlanc" }) {
-        for (const auto& l : banco.query(std::string("select * from ") + t + " order by 1").linhas) {
-            std::string linha = t;
-            for (const auto& v : l)
-                linha += " " + (v.isNull() ? std::string("NULL") : v.toText());
-            saida.push_back(linha);
-        }
-    }
-    return saida;
-}
-
-bool Contem(const std::string& texto, const std::string& parte)
-{
-    return texto.find(parte) != std::string::npos;
-}
 
 // The line of a text that begins with the given words.
 std::string LinhaQueComeca(const std::string& texto, const std::string& comeco)
@@ -100,18 +55,6 @@ std::string LinhaQueComeca(const std::string& texto, const std::string& comeco)
     if (p == std::string::npos)
         return "(no line begins with " + comeco + ")";
     return texto.substr(p + 1, texto.find('\n', p + 1) - p - 1);
-}
-
-// Statements that read and change nothing: the session's own settings, SELECT and SHOW without a
-// locking clause, nothing that takes a lock.
-bool SoLeitura(std::string sql)
-{
-    sql.erase(0, sql.find_first_not_of(" \r\n"));
-    const auto comeca = [&](const char* p) { return sql.rfind(p, 0) == 0; };
-    const bool leitura = comeca("select ") || comeca("SELECT ") || comeca("show ") || comeca("SHOW ")
-        || comeca("SET SESSION lock_wait_timeout");
-    return leitura && !Contem(sql, " for update") && !Contem(sql, " lock in share mode") && !Contem(sql, "get_lock(")
-        && !Contem(sql, "release_lock(");
 }
 
 } // namespace
@@ -131,7 +74,7 @@ TEST(Console, PrintsTheWindowsLogLinesThenTheTablesNotFound)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.descricao);
         BancoDeTeste banco;
-        banco.exec(kTabelas);
+        banco.exec(kBancoDeExemplo);
         ConsoleDeTeste console(banco);
 
         const Saida s = console.Rodar(c.argumentos);
@@ -195,19 +138,19 @@ TEST(Console, ExitStatusTellsHowTheRunEnded)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.descricao);
         BancoDeTeste banco;
-        banco.exec(kTabelas);
+        banco.exec(kBancoDeExemplo);
         ConnectionSettings s = banco.settings();
         std::string filial = "1";
         c.preparar(banco, s, filial);
         ConsoleDeTeste console(banco);
         std::ofstream(console.ini, std::ios::binary | std::ios::trunc) << TextoDoIni(s, s.senha, filial);
-        const auto antes = Conteudo(banco);
+        const auto antes = ConteudoDosContadores(banco);
 
         const Saida r = console.Rodar(c.argumentos);
 
         EXPECT_EQ(r.codigo, c.codigo) << r.erros;
         EXPECT_TRUE(Contem(r.erros, banco.comNome(c.mensagem))) << r.erros;
-        EXPECT_EQ(Conteudo(banco) != antes, c.grava);
+        EXPECT_EQ(ConteudoDosContadores(banco) != antes, c.grava);
         const auto registros = console.Registros();
         if (c.fim == nullptr) {
             EXPECT_TRUE(registros.empty());
@@ -251,7 +194,7 @@ TEST(Console, JsonReportSaysWhatEachTableCameTo)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.descricao);
         BancoDeTeste banco;
-        banco.exec(kTabelas);
+        banco.exec(kBancoDeExemplo);
         banco.exec(c.preparo);
         ConsoleDeTeste console(banco);
 
@@ -333,13 +276,13 @@ TEST(Console, JsonReportSaysWhatEachTableCameTo)
 TEST(Console, PreviewSendsOnlyReadsAndItsValuesAreWhatTheRunThenWrites)
 {
     BancoDeTeste banco;
-    banco.exec(kTabelas);
+    banco.exec(kBancoDeExemplo);
     ConsoleDeTeste console(banco);
-    const auto antes = Conteudo(banco);
+    const auto antes = ConteudoDosContadores(banco);
 
     const Saida previa = console.Rodar({ "--previa", "--json", "--nlanc" });
     ASSERT_EQ(previa.codigo, 0) << previa.erros;
-    EXPECT_EQ(Conteudo(banco), antes);
+    EXPECT_EQ(ConteudoDosContadores(banco), antes);
     EXPECT_TRUE(console.Registros().empty());
     EXPECT_FALSE(fs::exists(console.dir.caminho() / "quorvel-nlanc.pendente"));
     const auto sessoes = SessoesDoBanco(banco);
@@ -409,7 +352,7 @@ TEST(Console, CtrlCWhileAStatementWaitsCancelsItOnTheServerAndLeavesNothingHalfW
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.descricao);
         BancoDeTeste banco;
-        banco.exec(kTabelas);
+        banco.exec(kBancoDeExemplo);
         ConsoleDeTeste console(banco);
         // Logged in without the database, so that the program's are its only sessions on it.
         ConnectionSettings semBanco = banco.settings();
@@ -472,7 +415,7 @@ TEST(Console, RecordNamesWhereWhoAndEachValueButNeverThePassword)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.descricao);
         BancoDeTeste banco;
-        banco.exec(kTabelas);
+        banco.exec(kBancoDeExemplo);
         const std::string unico = banco.nome().substr(banco.nome().size() - 8);
         // Accented, so that both of its forms are looked for.
         const std::string senha = "Sigilo-Çédula-" + unico;
@@ -515,7 +458,7 @@ TEST(Console, RecordNamesWhereWhoAndEachValueButNeverThePassword)
 TEST(Console, RecordGoesToTheUsersDataFolderWhenTheProgramsFolderTakesNone)
 {
     BancoDeTeste banco;
-    banco.exec(kTabelas);
+    banco.exec(kBancoDeExemplo);
     ConsoleDeTeste console(banco);
     // A file where the folder would be: nothing can be written there, even as root.
     console.dir.escrever("registros", "");

@@ -1,0 +1,91 @@
+#include "UPreviaDaAtualizacao.h"
+
+#include "Janela.h"
+#include "RelatoDaExecucao.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFPreviaDaAtualizacao::TFPreviaDaAtualizacao(
+    TDM& dm, std::int32_t filial, bool nlanc, const std::filesystem::path& diarioNlanc, bool rapido)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , MemPrevia(new QPlainTextEdit(this))
+    , Progresso(new QProgressBar(this))
+    , BtnConfirmar(new QPushButton(QStringLiteral("&Confirmar"), this))
+    , BtnFechar(new QPushButton(QStringLiteral("&Fechar"), this))
+    , emSegundoPlano_(std::make_unique<TAtualizacaoEmSegundoPlano>(
+          dm, filial, nlanc ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar, diarioNlanc))
+{
+    setObjectName("FPreviaDaAtualizacao");
+    setWindowTitle(QStringLiteral("Prévia da atualização"));
+    resize(640, 420);
+
+    MemPrevia->setObjectName("MemPrevia");
+    MemPrevia->setReadOnly(true);
+    MemPrevia->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The columns line up only in a fixed-width font.
+    MemPrevia->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    MemPrevia->setPlainText(QStringLiteral("Lendo as tabelas; nada será gravado..."));
+    Progresso->setObjectName("Progresso");
+    Progresso->setFormat(QStringLiteral("%v de %m"));
+    BtnConfirmar->setObjectName("BtnConfirmar");
+    BtnFechar->setObjectName("BtnFechar");
+    // Enter closes: only a deliberate "Confirmar" starts the run.
+    BtnConfirmar->setEnabled(false);
+    BtnConfirmar->setAutoDefault(false);
+    BtnFechar->setDefault(true);
+
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(Progresso, 1);
+    botoes->addWidget(BtnConfirmar);
+    botoes->addWidget(BtnFechar);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(MemPrevia);
+    layout->addLayout(botoes);
+
+    connect(BtnConfirmar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtnFechar, &QPushButton::clicked, this, &TFPreviaDaAtualizacao::reject);
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, this, [this](int n, int total) {
+        Progresso->setRange(0, total);
+        Progresso->setValue(n);
+    });
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::Terminou, this,
+        [this](TAtualizacaoEmSegundoPlano::Desfecho desfecho) { Terminou(desfecho); });
+
+    CentrarNaTela(*this);
+    emSegundoPlano_->UsarModoRapido(rapido);
+    emSegundoPlano_->IniciarPrevia();
+}
+
+TFPreviaDaAtualizacao::~TFPreviaDaAtualizacao() = default;
+
+void TFPreviaDaAtualizacao::reject()
+{
+    // The reading uses the program's connection: it ends before the window goes.
+    if (emCurso_) {
+        fecharAoTerminar_ = true;
+        BtnFechar->setEnabled(false);
+        emSegundoPlano_->PedirParada();
+        return;
+    }
+    QDialog::reject();
+}
+
+void TFPreviaDaAtualizacao::Terminou(TAtualizacaoEmSegundoPlano::Desfecho desfecho)
+{
+    emSegundoPlano_->Aguardar();
+    emCurso_ = false;
+    if (fecharAoTerminar_) {
+        QDialog::reject();
+        return;
+    }
+    RelatoDaExecucao relato = emSegundoPlano_->Relato();
+    MemPrevia->setPlainText(QString::fromStdString(TextoDaPrevia(relato)));
+    Progresso->setVisible(false);
+    BtnConfirmar->setEnabled(desfecho == TAtualizacaoEmSegundoPlano::Desfecho::Concluida);
+    emit PreviaTerminada();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "AtualizacaoEmSegundoPlano.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class TDM;
+
+// The preview of a run: the run's reading on a thread of its own while this window shows its
+// progress, then each table's counter now and what the run would write. "Confirmar" accepts it;
+// closing it during the reading stops the reading first.
+class TFPreviaDaAtualizacao : public QDialog {
+    Q_OBJECT
+public:
+    // rapido: the fast reading of the last keys, as the run would use it.
+    TFPreviaDaAtualizacao(TDM& dm, std::int32_t filial, bool nlanc, const std::filesystem::path& diarioNlanc, bool rapido);
+    ~TFPreviaDaAtualizacao() override;
+
+    bool EmCurso() const { return emCurso_; }
+
+    QPlainTextEdit* MemPrevia;
+    QProgressBar* Progresso;
+    QPushButton* BtnConfirmar;
+    QPushButton* BtnFechar;
+
+signals:
+    // The reading has ended and its text is shown.
+    void PreviaTerminada();
+
+public slots:
+    void reject() override;
+
+private:
+    void Terminou(TAtualizacaoEmSegundoPlano::Desfecho desfecho);
+
+    std::unique_ptr<TAtualizacaoEmSegundoPlano> emSegundoPlano_;
+    bool emCurso_ = true;
+    bool fecharAoTerminar_ = false;
+};
