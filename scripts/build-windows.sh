@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds quorvel.exe and quorvel-senha.exe for 64-bit Windows here, with the mingw-w64 cross
-# compiler and the toolchain of scripts/windows-sdk.sh (built first when missing), warnings as
-# errors. Both programs land in the build folder's root.
+# Builds quorvel.exe, quorvel-senha.exe and quorvel-cli.exe for 64-bit Windows here, with the
+# mingw-w64 cross compiler and the toolchain of scripts/windows-sdk.sh (built first when missing),
+# warnings as errors. The programs land in the build folder's root.
 #
 #   bash scripts/build-windows.sh [BUILD_DIR [EXTRA_CMAKE_ARGS...]]     (default build-mingw/)
 #
@@ -45,7 +45,7 @@ cmake -S "$ROOT" -B "$build_dir" -G Ninja \
 echo "$sdk" >"$mark"
 cmake --build "$build_dir" -j"$(nproc)" >&2
 
-for exe in quorvel.exe quorvel-senha.exe; do
+for exe in quorvel.exe quorvel-senha.exe quorvel-cli.exe; do
   [ -f "$build_dir/$exe" ] || die "$exe não foi gerado em $build_dir"
 done
-say "Programas do Windows: $build_dir/quorvel.exe, $build_dir/quorvel-senha.exe"
+say "Programas do Windows: $build_dir/quorvel.exe, $build_dir/quorvel-senha.exe, $build_dir/quorvel-cli.exe"

@@ -45,7 +45,7 @@ runtime() {
   echo "$file"
 }
 
-cp "$build_dir/quorvel.exe" "$build_dir/quorvel-senha.exe" "$stage/"
+cp "$build_dir/quorvel.exe" "$build_dir/quorvel-senha.exe" "$build_dir/quorvel-cli.exe" "$stage/"
 cp "$sdk"/qt/bin/Qt6{Core,Gui,Widgets}.dll "$stage/"
 cp "$sdk/qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$sdk"/qt/plugins/styles/*.dll "$stage/styles/"

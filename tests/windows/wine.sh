@@ -11,6 +11,9 @@
 #                   must come out equal, and changed.
 #   login_recusado  a wrong password: quorvel.exe shows the same boxes as the Linux quorvel,
 #                   in the same order, and then its main window.
+#   console         quorvel-cli.exe on one database and the Linux quorvel-cli on an identical one
+#                   give the same JSON report; its log comes out in UTF-8, it leaves its record in
+#                   registros\, and a refused branch exits 3.
 #
 # The zip is unpacked into an empty C:\ of a new wine prefix whose Z: drive (the Linux file
 # system) is removed, so only what the package carries can load. Each run has its own Xvfb,
@@ -30,11 +33,11 @@ NOT_FOUND_TITLE='Tabelas não encontradas'
 PASSWORD='Ação São João 7'
 DROPPED_TABLE=rotas
 
-[ $# -eq 3 ] || die "uso: $0 atualizar|login_recusado ZIP PASTA_DO_BUILD_LINUX"
+[ $# -eq 3 ] || die "uso: $0 atualizar|login_recusado|console ZIP PASTA_DO_BUILD_LINUX"
 case_name=$1
 zip_file=$2
 linux_build=$3
-case "$case_name" in atualizar|login_recusado) ;; *) die "caso desconhecido: $case_name" ;; esac
+case "$case_name" in atualizar|login_recusado|console) ;; *) die "caso desconhecido: $case_name" ;; esac
 [ -f "$zip_file" ] || die "o pacote $zip_file não existe; rode scripts/package-windows.sh (scripts/test.sh o faz)"
 for v in QUORVEL_TEST_HOST QUORVEL_TEST_PORT QUORVEL_TEST_USER QUORVEL_TEST_PASSWORD; do
   [ -n "${!v:-}" ] || die "$v não está definida: rode pelo scripts/test.sh, que sobe o servidor de teste"
@@ -326,6 +329,51 @@ case_login_recusado() {
   [[ "${seen[0]}" == caixa*janela ]] || die "Linux: esperava caixas e depois a janela, vi: ${seen[0]}"
   [ "${seen[1]}" = "${seen[0]}" ] || die "Windows mostrou \"${seen[1]}\", o Linux \"${seen[0]}\""
   say "OK: login recusado mostra \"${seen[1]}\" nos dois builds"
+}
+
+# quorvel-cli.exe as a script runs it, beside the Linux one.
+case_console() {
+  local a=${tag}_cwin b=${tag}_clin db status=0
+  databases=("$a" "$b")
+  [ -x "$linux_build/cli/quorvel-cli" ] || die "o build Linux em $linux_build não tem cli/quorvel-cli"
+  cp "$linux_build/cli/quorvel-cli" "$LINUX_DIR/"
+  for db in "$a" "$b"; do
+    sql "" "CREATE DATABASE \`$db\` CHARACTER SET utf8mb4"
+    sql "$db" "CREATE TABLE filial (filial_id int primary key, nome varchar(60)); INSERT INTO filial VALUES (1, 'Loja Um');
+      CREATE TABLE sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30));
+      CREATE TABLE sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30));
+      INSERT INTO sequenciador VALUES ('clientes', '1'), ('dependentes', '900');
+      CREATE TABLE clientes (clientes_id bigint primary key, filial_id int); INSERT INTO clientes VALUES (12001, 1), (9002, 2);
+      CREATE TABLE dependentes (dependentes_id bigint primary key); INSERT INTO dependentes VALUES (7001);
+      CREATE TABLE dav (dav_id bigint primary key); INSERT INTO dav VALUES (8001);
+      CREATE TABLE nlanc (nlanc_id bigint not null primary key); INSERT INTO nlanc VALUES (5);
+      CREATE TABLE movment (numlanc bigint, filial_id int); INSERT INTO movment VALUES (88, 1)"
+  done
+  write_ini "$WIN_DIR/sistema_vora.ini" "$a" "$QUORVEL_TEST_USER" "$QUORVEL_TEST_PASSWORD" 1 "$LINUX_SENHA"
+  write_ini "$LINUX_DIR/sistema_vora.ini" "$b" "$QUORVEL_TEST_USER" "$QUORVEL_TEST_PASSWORD" 1 "$LINUX_SENHA"
+  (cd "$WIN_DIR" && exec wine 'C:\Quorvel\quorvel-cli.exe' --json --nlanc) >"$work/cli-windows.json" 2>"$work/cli-windows.err" ||
+    status=$?
+  [ "$status" -eq 0 ] || { cat "$work/cli-windows.err" >&2; die "quorvel-cli.exe terminou com $status"; }
+  "$LINUX_DIR/quorvel-cli" --json --nlanc >"$work/cli-linux.json" 2>"$work/cli-linux.err" ||
+    { cat "$work/cli-linux.err" >&2; die "quorvel-cli (Linux) falhou"; }
+  # The same report but for the database's name and where the record went.
+  /usr/bin/python3 - "$work/cli-windows.json" "$work/cli-linux.json" <<'PY' || die "os relatórios JSON do Windows e do Linux diferem"
+import json, sys
+relatorios = [json.load(open(f, encoding="utf-8")) for f in sys.argv[1:3]]
+for r in relatorios:
+    del r["banco"], r["registro"]
+if relatorios[0] != relatorios[1]:
+    print(json.dumps(relatorios, indent=1, ensure_ascii=False), file=sys.stderr)
+    sys.exit(1)
+PY
+  tr -d '\r' <"$work/cli-windows.err" | grep -qx 'Atualização concluída.' ||
+    die "o log de quorvel-cli.exe não saiu em UTF-8: $(head -c 300 "$work/cli-windows.err")"
+  compgen -G "$WIN_DIR/registros/*-quorvel-cli.txt" >/dev/null || die "quorvel-cli.exe não deixou seu registro em registros\\"
+  write_ini "$WIN_DIR/sistema_vora.ini" "$a" "$QUORVEL_TEST_USER" "$QUORVEL_TEST_PASSWORD" 7 "$LINUX_SENHA"
+  status=0
+  (cd "$WIN_DIR" && exec wine 'C:\Quorvel\quorvel-cli.exe') >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 3 ] || die "com a filial 7, quorvel-cli.exe terminou com $status, não 3"
+  say "OK: quorvel-cli.exe dá o relatório do Linux, em UTF-8, deixa o registro e sai com 3 numa filial recusada"
 }
 
 start_display "$work" 1024x768
