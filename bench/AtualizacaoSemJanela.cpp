@@ -1,7 +1,10 @@
 // The update run of the window, headless, on a big database: its wall time and peak memory,
-// or the statement list it sends, for the peer to replay.
+// the server's own time for its statements, or the statement list it sends, for the peer to replay.
 //
 //   quorvel-bench BANCO CODFISICA tempo [VEZES]     (VEZES runs in a row; the mean is printed)
+//   quorvel-bench BANCO CODFISICA rapido [VEZES]    (the same in the opt-in fast mode)
+//   quorvel-bench BANCO CODFISICA servidor          (one run, and the server's time for it)
+//   quorvel-bench BANCO CODFISICA compara           (one run in each mode: the same log, or exit 1)
 //   quorvel-bench BANCO CODFISICA captura ARQUIVO
 //
 // The server comes from QUORVEL_TEST_HOST, _PORT, _USER and _PASSWORD. Figures go to standard
@@ -13,6 +16,7 @@
 #include "Plataforma.h"
 #include "UDM.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
@@ -36,7 +40,7 @@ std::string variavel(const char* nome, const char* padrao)
     return padrao;
 }
 
-ConnectionSettings Servidor(const std::string& banco)
+ConnectionSettings Conexao(const std::string& banco)
 {
     ConnectionSettings s;
     s.servidor = variavel("QUORVEL_TEST_HOST", "127.0.0.1");
@@ -47,33 +51,36 @@ ConnectionSettings Servidor(const std::string& banco)
     return s;
 }
 
-// The window shows the lines; headless they are only counted.
+// The window shows the lines; headless they are kept, to compare the two modes.
 class Observador : public TObservadorDaAtualizacao {
 public:
-    void Linha(const std::string&) override { ++linhas; }
+    void Linha(const std::string& texto) override { linhas.push_back(texto); }
     void Progresso(std::size_t, std::size_t) override {}
     void Aviso(const std::string& texto) override { std::cerr << texto << '\n'; }
-    std::size_t linhas = 0;
+    std::vector<std::string> linhas;
 };
 
 struct Medida {
     double segundos = 0;
     std::size_t naoEncontradas = 0;
+    std::vector<std::string> linhas;
 };
 
 // What a click on "Atualizar" does once the window is up: check the branch, then run.
-Medida Executar(TDM& dm, const std::string& codFisica)
+Medida Executar(TDM& dm, const std::string& codFisica, bool rapido = false)
 {
     const auto inicio = std::chrono::steady_clock::now();
     const std::int32_t filial = FilialParaExecucao(dm, codFisica);
     Observador observador;
     // No NLanc adjustment here, so its journal is never written.
     TAtualizacaoSequenciador atualizacao(dm, filial, observador, std::filesystem::temp_directory_path() / "quorvel-bench-nlanc");
+    atualizacao.UsarModoRapido(rapido);
     const ResultadoDaAtualizacao resultado = atualizacao.Executar(OpcaoNlanc::NaoAjustar);
     const auto fim = std::chrono::steady_clock::now();
     if (!resultado.concluida)
         throw std::runtime_error("the run stopped before its end");
-    return { std::chrono::duration<double>(fim - inicio).count(), resultado.NaoEncontradas.size() };
+    return { std::chrono::duration<double>(fim - inicio).count(), resultado.NaoEncontradas.size(),
+        std::move(observador.linhas) };
 }
 
 void Abrir(TDM& dm, const ConnectionSettings& s, const std::string& codFisica)
@@ -119,16 +126,100 @@ std::string Fixo(double valor, int casas)
     return texto;
 }
 
+// Rows the session's statements read (every Handler_read_ counter), and pages that the whole
+// server read from disk: a measure of the work that does not depend on the machine's speed.
+constexpr const char* kLeituras = "select (select sum(variable_value) from information_schema.session_status"
+                                  " where variable_name like 'Handler\\_read\\_%'),"
+                                  " (select variable_value from information_schema.global_status"
+                                  " where variable_name = 'Innodb_buffer_pool_reads')";
+
+std::pair<long long, long long> Leituras(Connection& conexao)
+{
+    const ResultRows r = conexao.query(kLeituras);
+    return { std::stoll(r.linhas.at(0).at(0).toText()), std::stoll(r.linhas.at(0).at(1).toText()) };
+}
+
 // Runs in a row, as repeated clicks on "Atualizar" would be: a longer stretch to profile.
-int Tempo(const ConnectionSettings& s, const std::string& codFisica, int vezes)
+int Tempo(const ConnectionSettings& s, const std::string& codFisica, int vezes, bool rapido)
 {
     TDM dm;
     Abrir(dm, s, codFisica);
+    // The counters' query reads rows of its own, counted in the next reading.
+    const auto calibracao = Leituras(dm.Conexao);
+    const auto antes = Leituras(dm.Conexao);
+    const long long custo = antes.first - calibracao.first;
     double total = 0;
     for (int i = 0; i < vezes; ++i)
-        total += Executar(dm, codFisica).segundos;
+        total += Executar(dm, codFisica, rapido).segundos;
+    const auto depois = Leituras(dm.Conexao);
     Figura("run_wall_s", Fixo(total / vezes, 4));
     Figura("peak_rss_mb", Fixo(static_cast<double>(PicoDeMemoriaResidente()) / (1024.0 * 1024.0), 1));
+    Figura("rows_read", std::to_string((depois.first - antes.first - custo) / vezes));
+    Figura("pages_read", std::to_string((depois.second - antes.second) / vezes));
+    return 0;
+}
+
+// The two modes, one run each: the same log lines, so the same value for every table.
+int Compara(const ConnectionSettings& s, const std::string& codFisica)
+{
+    TDM dm;
+    Abrir(dm, s, codFisica);
+    const Medida fiel = Executar(dm, codFisica, false);
+    const Medida rapida = Executar(dm, codFisica, true);
+    for (std::size_t i = 0; i < std::max(fiel.linhas.size(), rapida.linhas.size()); ++i) {
+        const std::string a = i < fiel.linhas.size() ? fiel.linhas[i] : "(nothing)";
+        const std::string b = i < rapida.linhas.size() ? rapida.linhas[i] : "(nothing)";
+        if (a != b)
+            throw std::runtime_error("the fast mode differs at log line " + std::to_string(i + 1) + ": '" + a
+                + "' against '" + b + "'");
+    }
+    Figura("same_log_lines", std::to_string(fiel.linhas.size()));
+    return 0;
+}
+
+// One run with the slow log on for its session alone, at a zero threshold: the server's own
+// execution time for the run's statements beside the run's wall time. Nothing warms up first.
+int Servidor(const ConnectionSettings& s, const std::string& codFisica)
+{
+    TDM dm;
+    Abrir(dm, s, codFisica);
+    ConnectionSettings semBanco = s;
+    semBanco.banco.clear();
+    Connection admin;
+    admin.open(semBanco);
+    const ResultRows estado = admin.query("select @@global.log_output, @@global.slow_query_log");
+    const std::string saidaOriginal = estado.linhas.at(0).at(0).toText();
+    const bool temTabela = saidaOriginal.find("TABLE") != std::string::npos;
+    const bool lentoLigado = estado.linhas.at(0).at(1).toText() == "1";
+    if (!temTabela)
+        admin.execute("set global log_output = '" + (saidaOriginal == "NONE" ? std::string() : saidaOriginal + ",")
+            + "TABLE'");
+    if (!lentoLigado)
+        admin.execute("set global slow_query_log = 1");
+    dm.Conexao.execute("set session long_query_time = 0, slow_query_log = 1");
+    const auto desligar = [&] {
+        if (!lentoLigado)
+            admin.execute("set global slow_query_log = 0");
+        if (!temTabela)
+            admin.execute("set global log_output = '" + saidaOriginal + "'");
+    };
+    Medida medida;
+    try {
+        medida = Executar(dm, codFisica);
+    } catch (...) {
+        desligar();
+        throw;
+    }
+    dm.Conexao.execute("set session slow_query_log = 0");
+    desligar();
+    const std::string sessao = std::to_string(dm.Conexao.threadId());
+    const ResultRows servidor = admin.query("select coalesce(sum(time_to_sec(query_time)), 0) from mysql.slow_log"
+                                            " where thread_id = " + sessao
+                                            + " and sql_text not like 'set session%'");
+    if (!lentoLigado)
+        admin.execute("truncate table mysql.slow_log");
+    Figura("run_wall_s", Fixo(medida.segundos, 4));
+    Figura("server_exec_s", Fixo(std::stod(servidor.linhas.at(0).at(0).toText()), 4));
     return 0;
 }
 
@@ -235,15 +326,20 @@ int main(int argc, char* argv[])
 {
     try {
         const std::string modo = argc >= 4 ? argv[3] : "";
-        if ((argc == 4 || argc == 5) && modo == "tempo") {
+        if ((argc == 4 || argc == 5) && (modo == "tempo" || modo == "rapido")) {
             const int vezes = argc == 5 ? std::stoi(argv[4]) : 1;
             if (vezes < 1)
                 throw std::runtime_error("VEZES must be at least 1");
-            return Tempo(Servidor(argv[1]), argv[2], vezes);
+            return Tempo(Conexao(argv[1]), argv[2], vezes, modo == "rapido");
         }
+        if (argc == 4 && modo == "servidor")
+            return Servidor(Conexao(argv[1]), argv[2]);
+        if (argc == 4 && modo == "compara")
+            return Compara(Conexao(argv[1]), argv[2]);
         if (argc == 5 && modo == "captura")
-            return Captura(Servidor(argv[1]), argv[2], argv[4]);
-        std::cerr << "uso: quorvel-bench BANCO CODFISICA tempo [VEZES]\n"
+            return Captura(Conexao(argv[1]), argv[2], argv[4]);
+        std::cerr << "uso: quorvel-bench BANCO CODFISICA tempo|rapido [VEZES]\n"
+                     "     quorvel-bench BANCO CODFISICA servidor|compara\n"
                      "     quorvel-bench BANCO CODFISICA captura ARQUIVO\n";
         return 2;
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 // The longest stall of the UI thread while the real window runs an update, on Qt's offscreen
 // platform: a 1 ms timer in the event loop, and the longest gap between its ticks from the
-// click on "Atualizar" to the end of the run. Also the run's wall time as the window sees it.
+// click on "Atualizar" to the end of the run. Also the run's wall time as the window sees it, and
+// the rows its statements read (which tell the fast mode from the specified one).
 //
 //   quorvel-bench-janela ARQUIVO_INI [VEZES]     (VEZES clicks, each once the last run ended)
 //
@@ -35,6 +36,17 @@ public:
     }
     QStringList textos;
 };
+
+// Every Handler_read_ counter of the session.
+long long LinhasLidas(Connection& conexao)
+{
+    return std::stoll(conexao
+                          .query("select sum(variable_value) from information_schema.session_status"
+                                 " where variable_name like 'Handler\\_read\\_%'")
+                          .linhas.at(0)
+                          .at(0)
+                          .toText());
+}
 
 std::string Fixo(double valor, int casas)
 {
@@ -119,6 +131,10 @@ int main(int argc, char* argv[])
     });
     QTimer::singleShot(50, &janela, clicar);
 
+    // The counters' query reads rows of its own, counted in the next reading.
+    const long long calibracao = LinhasLidas(dm.Conexao);
+    const long long lidasAntes = LinhasLidas(dm.Conexao);
+    const long long custo = lidasAntes - calibracao;
     relogio.start();
     tique.start();
     fechaModais.start();
@@ -131,6 +147,7 @@ int main(int argc, char* argv[])
     std::cout << "ui_max_stall_ms=" << Fixo(static_cast<double>(maiorIntervalo) / 1e6, 2) << '\n';
     std::cout << "window_run_wall_s=" << Fixo(static_cast<double>(duracaoTotal) / 1e9 / feitas, 4) << '\n';
     std::cout << "window_not_found_dialogs=" << modais << '\n';
+    std::cout << "window_rows_read=" << (LinhasLidas(dm.Conexao) - lidasAntes - custo) / feitas << '\n';
     std::cout << "window_peak_rss_mb=" << Fixo(static_cast<double>(PicoDeMemoriaResidente()) / (1024.0 * 1024.0), 1)
               << '\n';
     return 0;

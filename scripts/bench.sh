@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
-# The benchmark: the update run on store-sized databases, against the same statements sent by
-# the mariadb client in one session, plus the window's start and its UI thread during a run.
-# Prints one figure a line ("scale=1 run_wall_s=0.2750").
+# The benchmark: the update run on store-sized databases, warm and cold, as specified and in the
+# opt-in fast mode, beside the same statements sent by the mariadb client in one session and the
+# server's own time for them; the window's run and its UI thread; the window's start on the demo
+# database and with a big sequencer listing. Prints one figure a line
+# ("cond=cold db=loja scale=3 run_s=6.2100").
 #
-#   bash scripts/bench.sh [--reps N] [SCALE...]      (scales default to 0.1 0.3 1; N to 21)
+#   bash scripts/bench.sh [--reps N] [--cold-reps N] [SCALE...]   (scales 1 3; N 7; cold N 3)
 #   bash scripts/bench.sh --smoke [--build-dir DIR]
 #
-# At each scale: one warm-up run, one run captured from the general log (the peer's list), then
-# N samples, each one headless run, the peer replaying the list in one session, and one click in
-# the window, in turns. Times and ratios are the medians of the samples (a ratio within each
-# sample); the stall and the memory are the largest seen.
+# Two databases at each scale, from scripts/gen-database.sh: "rede", the branches taking turns
+# (20 of them, 5 below scale 0.01), and "loja", a store's own database (5 branches, the store's
+# holding 90% of the rows). Each is measured in two conditions:
+#   warm  the server's 256 MB buffer pool, after a warm-up run;
+#   cold  before every measured run the server is restarted with a 32 MB buffer pool, neither
+#         dumped nor loaded, and the kernel's page cache is dropped (as root, outside --smoke).
+# A sample is one run of each, in turns: the specified run headless ("run"), the fast mode
+# headless ("fast"), the peer replaying the specified run's statements, the window's specified
+# run ("window") and the specified run with the server's own time for it ("server"); a warm
+# sample adds the window in the fast mode. Times are medians of the samples; a ratio is taken
+# within each sample, then the median. The stall and the memory are the largest seen.
 #
 # The full run installs what is missing, builds, and starts its own throwaway MariaDB on
 # 127.0.0.1:3306 (the port the program always uses), as root inside a private network
 # namespace like scripts/test.sh. --smoke is the test command's check that the benchmark still
-# runs: scale 0.001, one repetition, no install or build; it uses the server named by the
-# QUORVEL_TEST_* variables when they are set (it must be on 127.0.0.1:3306), else its own.
+# runs: scale 0.001, one sample of each, a 10,000-row listing, no install or build; it uses the
+# server named by the QUORVEL_TEST_* variables when they are set (it must be on 127.0.0.1:3306),
+# else its own; as that server is shared, its cold runs get a private server on another port.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,11 +34,15 @@ PORT=3306
 TIMEFORMAT='%3U %3S'
 TITLE='Quorvel Versão 2.2.2.0'
 CODFISICA=1
+LAYOUTS=(rede loja)
+COLD_OPTS=(--innodb-buffer-pool-size=32M --innodb-buffer-pool-load-at-startup=0 --innodb-buffer-pool-dump-at-shutdown=0)
 
 build_dir=$ROOT/build
 smoke=0
-reps=21
+reps=7
+cold_reps=3
 window_reps=5
+listings=(10000 100000)
 scales=()
 inside=0
 
@@ -42,7 +56,7 @@ say() {
 }
 
 usage() {
-  echo "uso: $0 [--reps N] [ESCALA...]" >&2
+  echo "uso: $0 [--reps N] [--cold-reps N] [ESCALA...]" >&2
   echo "     $0 --smoke [--build-dir DIR]" >&2
   exit 2
 }
@@ -52,19 +66,23 @@ while [ $# -gt 0 ]; do
     --smoke) smoke=1; shift ;;
     --build-dir) [ $# -ge 2 ] || usage; build_dir=$2; shift 2 ;;
     --reps) [ $# -ge 2 ] || usage; reps=$2; shift 2 ;;
+    --cold-reps) [ $# -ge 2 ] || usage; cold_reps=$2; shift 2 ;;
     --inside) inside=1; shift ;;
     -*) usage ;;
     *) scales+=("$1"); shift ;;
   esac
 done
 [[ "$reps" =~ ^[1-9][0-9]*$ ]] || die "--reps deve ser um número positivo"
+[[ "$cold_reps" =~ ^[1-9][0-9]*$ ]] || die "--cold-reps deve ser um número positivo"
 if [ "$smoke" -eq 1 ]; then
   [ ${#scales[@]} -eq 0 ] || die "--smoke não aceita escalas"
   scales=(0.001)
   reps=1
+  cold_reps=1
   window_reps=1
+  listings=(10000)
 fi
-[ ${#scales[@]} -gt 0 ] || scales=(0.1 0.3 1)
+[ ${#scales[@]} -gt 0 ] || scales=(1 3)
 for s in "${scales[@]}"; do
   [[ "$s" =~ ^([0-9]+([.][0-9]*)?|[.][0-9]+)$ ]] || die "escala inválida: $s"
 done
@@ -110,6 +128,15 @@ pick() {
 
 # --- the machine -----------------------------------------------------------------------------
 
+# Dropping the page cache needs root and a kernel that lets this namespace do it; never in the
+# smoke run, which shares the machine with the other tests.
+can_drop=0
+probe_drop() {
+  if [ "$smoke" -eq 0 ] && [ "$(id -u)" -eq 0 ] && { sync && echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
+    can_drop=1
+  fi
+}
+
 machine() {
   local cpu ram disk dev rot version
   cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
@@ -121,7 +148,7 @@ machine() {
     disk="$dev(rotational=$rot)"
   fi
   version=$(client_for "" -e 'select version()' --skip-column-names 2>/dev/null) || version=desconhecida
-  echo "machine cpu=\"$cpu\" nproc=$(nproc) ram_gib=$ram disk=$disk mariadb=$version"
+  echo "machine cpu=\"$cpu\" nproc=$(nproc) ram_gib=$ram disk=$disk mariadb=$version page_cache_dropped=$can_drop"
 }
 
 # --- the server ----------------------------------------------------------------------------
@@ -135,18 +162,30 @@ client_for() {
     --batch --silent "$@" ${db:+"$db"}
 }
 
+# The program's settings file; RAPIDO=1 adds the fast mode's key.
 write_ini() {
-  local db=$1 file=$2 scrambled
+  local db=$1 file=$2 rapido=${3:-0} scrambled
   scrambled=$(printf '%s' "$QUORVEL_TEST_PASSWORD" | "$SENHA")
   [[ "$scrambled" =~ ^[0-9A-Fa-f]{4,}$ ]] || die "$SENHA não devolveu uma senha cifrada válida"
   printf '[ip]\r\nlocal=127.0.0.1\r\ndatabase=%s\r\nusuario=%s\r\nsenha=%s\r\n[FilialMatriz]\r\nCodFisica=%s\r\n' \
     "$db" "$QUORVEL_TEST_USER" "$scrambled" "$CODFISICA" >"$file"
+  [ "$rapido" -eq 0 ] || printf '[Quorvel]\r\nrapido=1\r\n' >>"$file"
+}
+
+layout_options() {
+  case "$1" in
+    rede) ;;
+    loja) echo "--filiais 5 --loja" ;;
+    *) die "banco desconhecido: $1" ;;
+  esac
 }
 
 generate() {
-  local db=$1 scale=${2:-} out started
+  local db=$1 layout=$2 scale=${3:-} out started
   started=$EPOCHREALTIME
-  out=$(bash "$ROOT/scripts/gen-database.sh" --replace "$db" ${scale:+"$scale"}) || die "gen-database falhou para $db"
+  # shellcheck disable=SC2046
+  out=$(bash "$ROOT/scripts/gen-database.sh" --replace $(layout_options "$layout") "$db" ${scale:+"$scale"}) ||
+    die "gen-database falhou para $db"
   GEN_SECONDS=$(elapsed "$started" "$EPOCHREALTIME")
   GEN_ROWS=$(client_for "" --skip-column-names -e \
     "select sum(table_rows) from information_schema.tables where table_schema = '$db'")
@@ -157,7 +196,60 @@ drop_db() {
   client_for "" -e "drop database if exists \`$1\`" || true
 }
 
-# --- one scale -----------------------------------------------------------------------------
+# Stops the server in DIR and starts it again on the same data with extra options (none: as
+# test-server.sh started it), the page cache dropped in between when that is possible.
+server_restart() {
+  local dir=$1 pid waited=0 args=()
+  shift
+  pid=$(cat "$dir/mysqld.pid")
+  [ -s "$dir/bench-cmdline" ] || tr '\0' '\n' <"/proc/$pid/cmdline" >"$dir/bench-cmdline"
+  mapfile -t args <"$dir/bench-cmdline"
+  bash "$ROOT/scripts/test-server.sh" stop "$dir" >&2
+  [ "$can_drop" -eq 0 ] || { sync && echo 3 >/proc/sys/vm/drop_caches; }
+  # Later options win over those of the saved command line.
+  setsid "${args[@]}" "$@" </dev/null >>"$dir/error.log" 2>&1 &
+  until client_for "" -e 'select 1' >/dev/null 2>&1; do
+    [ "$waited" -lt 300 ] || { tail -n 20 "$dir/error.log" >&2; die "o servidor não voltou em 30 s"; }
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+# The server the cold runs restart: this benchmark's own, or a private one holding a copy of the
+# database when the server is the test command's.
+private_cold=0
+cold_begin() {
+  local db=$1 layout=$2 scale=$3 port
+  if [ -n "${server_dir:-}" ]; then
+    cold_dir=$server_dir
+    return
+  fi
+  # As declare lines that set globals from inside a function.
+  shared_env=$(export -p | grep -E '^declare -x QUORVEL_TEST_(HOST|PORT|USER|PASSWORD|SOCKET)=' | sed 's/^declare -x /declare -gx /')
+  for port in $(seq 3307 3399); do
+    bash "$ROOT/scripts/test-server.sh" check-port "$port" 2>/dev/null && break
+  done
+  cold_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench-frio.XXXXXX")
+  private_cold=1
+  bash "$ROOT/scripts/test-server.sh" start "$cold_dir" "$port" >&2
+  # shellcheck disable=SC1091
+  . "$cold_dir/credentials.env"
+  generate "$db" "$layout" "$scale" 2>/dev/null
+}
+
+cold_end() {
+  if [ "$private_cold" -eq 1 ]; then
+    bash "$ROOT/scripts/test-server.sh" stop "$cold_dir" >&2 || true
+    rm -rf "$cold_dir"
+    private_cold=0
+    unset QUORVEL_TEST_SOCKET
+    eval "$shared_env"
+  else
+    server_restart "$cold_dir"
+  fi
+}
+
+# --- one database ----------------------------------------------------------------------------
 
 # Runs a command with its output in $work/out; sets WALL and CPU (user + system), in seconds.
 timed() {
@@ -171,67 +263,131 @@ timed() {
   CPU=$(awk '{ printf "%.4f", $1 + $2 }' "$work/time")
 }
 
-bench_scale() {
-  local scale=$1 db=$2 p="scale=$1"
-  local sql=$work/statements-$db.sql out i q w peer
-  local runs=() rss=() cpus=() peer_runs=() peer_cpus=() sessions=() stalls=() window_runs=()
-  local ratios=() window_ratios=()
+# Before each measured run: nothing when warm, a cold restart when cold.
+prepare() {
+  [ "$1" = warm ] || server_restart "$cold_dir" "${COLD_OPTS[@]}"
+}
+
+# The samples of one condition; prints its figures.
+bench_condition() {
+  local cond=$1 db=$2 layout=$3 scale=$4 n=$5 p="cond=$1 db=$3 scale=$4"
+  local sql=$work/statements-$db.sql out i peer_wall
+  local runs=() fasts=() peers=() servers=() server_runs=() windows=() window_fasts=()
+  local fast_ratios=() peer_ratios=() server_ratios=() window_ratios=()
+  local rows=() fast_rows=() pages=() fast_pages=() rss=() stalls=() cpus=() peer_cpus=()
+  local run fast peer server server_run window
 
   write_ini "$db" "$work/ini-$db"
-  say "Escala $scale: aquecimento e captura da lista de comandos"
-  out=$("$BENCH" "$db" "$CODFISICA" captura "$sql") || die "quorvel-bench captura falhou na escala $scale"
-  local statements round_trips not_found server
-  statements=$(pick statements "$out")
-  round_trips=$(pick round_trips "$out")
-  server=$(pick server_exec_s "$out")
-  not_found=$(pick tables_not_found "$out")
-  [ "$not_found" = 0 ] || echo "bench: escala $scale: $not_found tabelas não encontradas" >&2
-
-  # One run each of Quorvel, the peer and the window, in turns and close together: the load of a
-  # shared machine drifts over seconds, and each sample's ratio is taken within its own turn.
-  say "Escala $scale: $reps amostras"
-  for ((i = 1; i <= reps; i++)); do
-    timed "$BENCH" "$db" "$CODFISICA" tempo || die "quorvel-bench tempo falhou na escala $scale"
+  write_ini "$db" "$work/ini-rapido-$db" 1
+  say "$p: $n amostras"
+  for ((i = 1; i <= n; i++)); do
+    prepare "$cond"
+    timed "$BENCH" "$db" "$CODFISICA" tempo || die "quorvel-bench tempo falhou ($p)"
     out=$(cat "$work/out")
-    q=$(pick run_wall_s "$out")
-    runs+=("$q")
+    run=$(pick run_wall_s "$out")
     rss+=("$(pick peak_rss_mb "$out")")
+    rows+=("$(pick rows_read "$out")")
+    pages+=("$(pick pages_read "$out")")
     cpus+=("$CPU")
 
-    timed client_for "$db" <"$sql" || die "o cliente mariadb falhou ao repetir a lista na escala $scale"
-    local peer_wall=$WALL
+    prepare "$cond"
+    timed "$BENCH" "$db" "$CODFISICA" rapido || die "quorvel-bench rapido falhou ($p)"
+    out=$(cat "$work/out")
+    fast=$(pick run_wall_s "$out")
+    fast_rows+=("$(pick rows_read "$out")")
+    fast_pages+=("$(pick pages_read "$out")")
+
+    prepare "$cond"
+    timed client_for "$db" <"$sql" || die "o cliente mariadb falhou ao repetir a lista ($p)"
+    peer_wall=$WALL
     peer_cpus+=("$CPU")
     # The client's start, log-in and exit: the window pays for those once, when it opens.
     timed client_for "$db" </dev/null || die "o cliente mariadb não conectou"
-    sessions+=("$WALL")
     peer=$(awk -v a="$peer_wall" -v b="$WALL" 'BEGIN { printf "%.4f", a - b }')
-    peer_runs+=("$peer")
 
-    timed env XDG_RUNTIME_DIR="$work/xdg" "$JANELA" "$work/ini-$db" || die "quorvel-bench-janela falhou na escala $scale"
+    prepare "$cond"
+    timed env XDG_RUNTIME_DIR="$work/xdg" "$JANELA" "$work/ini-$db" || die "quorvel-bench-janela falhou ($p)"
     out=$(cat "$work/out")
-    w=$(pick window_run_wall_s "$out")
+    window=$(pick window_run_wall_s "$out")
     stalls+=("$(pick ui_max_stall_ms "$out")")
-    window_runs+=("$w")
+    local window_rows
+    window_rows=$(pick window_rows_read "$out")
 
-    ratios+=("$(quotient "$q" "$peer")")
-    window_ratios+=("$(quotient "$w" "$peer")")
+    prepare "$cond"
+    timed "$BENCH" "$db" "$CODFISICA" servidor || die "quorvel-bench servidor falhou ($p)"
+    out=$(cat "$work/out")
+    server_run=$(pick run_wall_s "$out")
+    server=$(pick server_exec_s "$out")
+
+    if [ "$cond" = warm ]; then
+      timed env XDG_RUNTIME_DIR="$work/xdg" "$JANELA" "$work/ini-rapido-$db" ||
+        die "quorvel-bench-janela falhou no modo rápido ($p)"
+      out=$(cat "$work/out")
+      window_fasts+=("$(pick window_run_wall_s "$out")")
+      # The settings key reached the window's run: it read fewer rows than the specified run.
+      [ "$(pick window_rows_read "$out")" -lt "$window_rows" ] ||
+        die "a janela com [Quorvel] rapido=1 leu tantas linhas quanto sem ele ($p)"
+    fi
+
+    runs+=("$run")
+    fasts+=("$fast")
+    peers+=("$peer")
+    servers+=("$server")
+    server_runs+=("$server_run")
+    windows+=("$window")
+    fast_ratios+=("$(quotient "$fast" "$run")")
+    peer_ratios+=("$(quotient "$run" "$peer")")
+    # The run without the slow log, against the server's time that the logged run measured.
+    server_ratios+=("$(quotient "$run" "$server")")
+    window_ratios+=("$(quotient "$window" "$run")")
   done
 
-  figure "$p" rows "$GEN_ROWS"
-  figure "$p" gen_s "$GEN_SECONDS"
-  figure "$p" statements "$statements"
-  figure "$p" round_trips "$round_trips"
-  figure "$p" server_exec_s "$server"
-  figure "$p" run_wall_s "$(median "${runs[@]}")"
-  figure "$p" peer_run_s "$(median "${peer_runs[@]}")"
-  figure "$p" peer_session_s "$(median "${sessions[@]}")"
-  figure "$p" ratio "$(median "${ratios[@]}")"
-  figure "$p" window_run_wall_s "$(median "${window_runs[@]}")"
+  figure "$p" run_s "$(median "${runs[@]}")"
+  figure "$p" fast_s "$(median "${fasts[@]}")"
+  figure "$p" peer_s "$(median "${peers[@]}")"
+  figure "$p" server_s "$(median "${servers[@]}")"
+  figure "$p" server_run_s "$(median "${server_runs[@]}")"
+  figure "$p" window_s "$(median "${windows[@]}")"
+  figure "$p" fast_ratio "$(median "${fast_ratios[@]}")"
+  figure "$p" peer_ratio "$(median "${peer_ratios[@]}")"
+  figure "$p" server_ratio "$(median "${server_ratios[@]}")"
   figure "$p" window_ratio "$(median "${window_ratios[@]}")"
-  figure "$p" run_process_cpu_s "$(median "${cpus[@]}")"
-  figure "$p" peer_process_cpu_s "$(median "${peer_cpus[@]}")"
+  figure "$p" rows_read "$(median "${rows[@]}")"
+  figure "$p" fast_rows_read "$(median "${fast_rows[@]}")"
+  figure "$p" pages_read "$(median "${pages[@]}")"
+  figure "$p" fast_pages_read "$(median "${fast_pages[@]}")"
   figure "$p" peak_rss_mb "$(maximum "${rss[@]}")"
   figure "$p" ui_max_stall_ms "$(maximum "${stalls[@]}")"
+  if [ "$cond" = warm ]; then
+    figure "$p" window_fast_s "$(median "${window_fasts[@]}")"
+    figure "$p" run_cpu_s "$(median "${cpus[@]}")"
+    figure "$p" peer_cpu_s "$(median "${peer_cpus[@]}")"
+  fi
+}
+
+# One database: generated, checked, its statements captured, then both conditions.
+bench_db() {
+  local layout=$1 scale=$2 db=$3 p="db=$1 scale=$2" out
+  say "$p: gerando $db"
+  generate "$db" "$layout" "$scale"
+  out=$("$BENCH" "$db" "$CODFISICA" compara) || die "o modo rápido não deu os mesmos valores ($p)"
+  local same
+  same=$(pick same_log_lines "$out")
+  say "$p: aquecimento e captura da lista de comandos"
+  out=$("$BENCH" "$db" "$CODFISICA" captura "$work/statements-$db.sql") || die "quorvel-bench captura falhou ($p)"
+  local not_found
+  not_found=$(pick tables_not_found "$out")
+  [ "$not_found" = 0 ] || echo "bench: $p: $not_found tabelas não encontradas" >&2
+  figure "$p" rows "$GEN_ROWS"
+  figure "$p" gen_s "$GEN_SECONDS"
+  figure "$p" statements "$(pick statements "$out")"
+  figure "$p" round_trips "$(pick round_trips "$out")"
+  figure "$p" same_log_lines "$same"
+
+  bench_condition warm "$db" "$layout" "$scale" "$reps"
+  cold_begin "$db" "$layout" "$scale"
+  bench_condition cold "$db" "$layout" "$scale" "$cold_reps"
+  cold_end
 }
 
 # --- start to window shown -------------------------------------------------------------------
@@ -276,22 +432,36 @@ launch_once() {
   app_pid=""
 }
 
-bench_start() {
-  local db=$1 i times=() rss=()
-  [ -x "$ESPERA" ] || die "$ESPERA não foi compilado (falta libxcb1-dev? rode scripts/install-deps.sh)"
-  mkdir -p "$work/app"
-  cp "$APP" "$work/app/quorvel"
-  write_ini "$db" "$work/app/sistema_vora.ini"
-  start_display
-  say "Início até a janela: uma abertura de aquecimento e $window_reps medidas"
+# One warm-up launch, then the measured ones; figures under PREFIX.
+launches() {
+  local prefix=$1 i times=() rss=()
+  say "Início até a janela ($prefix): uma abertura de aquecimento e $window_reps medidas"
   launch_once
   for ((i = 1; i <= window_reps; i++)); do
     launch_once
     times+=("$LAUNCH_MS")
     rss+=("$LAUNCH_RSS")
   done
-  figure demo start_to_window_ms "$(median "${times[@]}")"
-  figure demo app_peak_rss_mb "$(maximum "${rss[@]}")"
+  figure "$prefix" start_to_window_ms "$(median "${times[@]}")"
+  figure "$prefix" app_peak_rss_mb "$(maximum "${rss[@]}")"
+}
+
+# The demo database as it is, then with each big listing: N more sequencer rows, all shown in
+# the window's memo at start-up.
+bench_start() {
+  local db=$1 n
+  [ -x "$ESPERA" ] || die "$ESPERA não foi compilado (falta libxcb1-dev? rode scripts/install-deps.sh)"
+  mkdir -p "$work/app"
+  cp "$APP" "$work/app/quorvel"
+  write_ini "$db" "$work/app/sistema_vora.ini"
+  start_display
+  launches demo
+  for n in "${listings[@]}"; do
+    client_for "$db" -e "delete from sequenciador where nome_arquivo like 'listagem\\_%';
+      insert into sequenciador (nome_arquivo, sequencia) select concat('listagem_', seq), seq from seq_1_to_$n" ||
+      die "não foi possível preencher o sequenciador com $n linhas"
+    launches "listing=$n"
+  done
 }
 
 # --- the whole benchmark -----------------------------------------------------------------------
@@ -300,6 +470,8 @@ cleanup_work() {
   [ -z "${app_pid:-}" ] || kill "$app_pid" 2>/dev/null || true
   [ -z "${espera_pid:-}" ] || kill "$espera_pid" 2>/dev/null || true
   [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
+  # A private cold server first, so that the databases are dropped on the shared one.
+  [ "$private_cold" -eq 0 ] || cold_end >/dev/null 2>&1 || true
   local db
   for db in "${created_dbs[@]}"; do drop_db "$db" >/dev/null 2>&1; done
   [ -z "${work:-}" ] || rm -rf "$work"
@@ -315,32 +487,36 @@ run_all() (
   mkdir -m 700 "$work/xdg"
   created_dbs=()
   trap cleanup_work EXIT
-  local started=$EPOCHREALTIME tag scale db
+  local started=$EPOCHREALTIME tag scale db layout
   # Databases of their own, so that a shared server keeps its other databases.
   tag=$$
+  probe_drop
   machine
 
   for scale in "${scales[@]}"; do
-    db=qbench_${tag}_${scale//./_}
-    created_dbs+=("$db")
-    say "Escala $scale: gerando $db"
-    generate "$db" "$scale"
-    bench_scale "$scale" "$db"
-    # The smoke run's tiny database stands in for the demo one.
-    [ "$smoke" -eq 1 ] || drop_db "$db"
+    for layout in "${LAYOUTS[@]}"; do
+      db=qbench_${tag}_${layout}_${scale//./_}
+      created_dbs+=("$db")
+      bench_db "$layout" "$scale" "$db"
+      # The smoke run's tiny database stands in for the demo one.
+      if [ "$smoke" -eq 0 ] || [ "$layout" != rede ]; then drop_db "$db"; fi
+    done
   done
 
   if [ "$smoke" -eq 0 ]; then
     db=qbench_${tag}_demo
     created_dbs+=("$db")
     say "Banco de demonstração (escala padrão do gen-database.sh)"
-    generate "$db"
+    generate "$db" rede
+  else
+    db=qbench_${tag}_rede_${scales[0]//./_}
   fi
   bench_start "$db"
   figure bench total_s "$(elapsed "$started" "$EPOCHREALTIME")"
 
-  # Every scale's figures, the window's two and the total, or the benchmark has rotted.
-  local expected=$(( ${#scales[@]} * 15 + 3 ))
+  # Each database's 5 figures, 19 warm and 16 cold; the window's start with each listing; the
+  # total. Anything less and the benchmark has rotted.
+  local expected=$(( ${#scales[@]} * ${#LAYOUTS[@]} * 40 + (1 + ${#listings[@]}) * 2 + 1 ))
   [ "$figures" -eq "$expected" ] || die "saíram $figures figuras, esperadas $expected"
 )
 
@@ -360,7 +536,7 @@ with_server() {
 
 own_server() {
   if [ "$(id -u)" -eq 0 ] && [ -z "${QUORVEL_NETNS:-}" ] && unshare -n true 2>/dev/null; then
-    local args=(--build-dir "$build_dir" --reps "$reps")
+    local args=(--build-dir "$build_dir" --reps "$reps" --cold-reps "$cold_reps")
     [ "$smoke" -eq 0 ] || args=(--smoke --build-dir "$build_dir")
     [ "$smoke" -eq 1 ] || args+=("${scales[@]}")
     QUORVEL_NETNS=1 exec unshare -n -- bash "$SELF" --inside "${args[@]}"

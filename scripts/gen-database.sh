@@ -68,9 +68,9 @@ awk -v s="$scale" 'BEGIN { exit !(s > 0) }' || die "a escala deve ser maior que 
 demo=$((10#$demo))
 [ "$demo" -ge 1 ] || die "FILIAL_DEMO deve estar entre 1 e 999"
 [[ "$jobs" =~ ^[0-9]+$ ]] || die "--jobs deve ser um número"
-[[ "$filiais" =~ ^[0-9]{1,2}$ ]] && { [ "$filiais" -eq 0 ] || { [ "$filiais" -ge 2 ] && [ "$filiais" -le 20 ]; }; } ||
-  die "--filiais deve estar entre 2 e 20"
+[[ "$filiais" =~ ^[0-9]{1,2}$ ]] || die "--filiais deve estar entre 2 e 20"
 filiais=$((10#$filiais))
+if [ "$filiais" -eq 1 ] || [ "$filiais" -gt 20 ]; then die "--filiais deve estar entre 2 e 20"; fi
 if [ "$jobs" -eq 0 ]; then
   jobs=$(nproc 2>/dev/null || echo 1)
   [ "$jobs" -le 4 ] || jobs=4
