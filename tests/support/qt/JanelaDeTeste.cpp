@@ -30,7 +30,7 @@ JanelaDeTeste::JanelaDeTeste(const ConnectionSettings& s, const std::string& fil
 JanelaDeTeste::JanelaDeTeste(const std::optional<std::string>& textoIni, unsigned porta)
     : ini(textoIni ? dir.escrever("sistema_vora.ini", *textoIni) : dir.caminho() / "sistema_vora.ini")
     , dm(ini, porta)
-    , janela(std::make_unique<TFMain>(dm, caixas))
+    , janela(std::make_unique<TFMain>(dm, caixas, std::vector { dir.caminho() / "registros" }))
 {
     mostrar();
 }
@@ -43,7 +43,7 @@ JanelaDeTeste::JanelaDeTeste(const std::string& textoIni, unsigned porta)
 JanelaDeTeste::JanelaDeTeste(const std::filesystem::path& arquivoIni, unsigned porta)
     : ini(arquivoIni)
     , dm(ini, porta)
-    , janela(std::make_unique<TFMain>(dm, caixas))
+    , janela(std::make_unique<TFMain>(dm, caixas, std::vector { dir.caminho() / "registros" }))
 {
     mostrar();
 }
@@ -65,6 +65,16 @@ QStringList JanelaDeTeste::textosDasCaixas() const
     for (const auto& c : caixas.mostradas)
         textos << c.texto;
     return textos;
+}
+
+std::vector<std::filesystem::path> JanelaDeTeste::registros() const
+{
+    std::vector<std::filesystem::path> saida;
+    std::error_code erro;
+    for (std::filesystem::directory_iterator it(dir.caminho() / "registros", erro), fim; !erro && it != fim;
+         it.increment(erro))
+        saida.push_back(it->path());
+    return saida;
 }
 
 FechaNaoEncontradas::FechaNaoEncontradas()

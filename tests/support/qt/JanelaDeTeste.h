@@ -39,7 +39,7 @@ public:
 };
 
 // The main window, created and shown as the program does, from a settings file in a folder of its
-// own; the port is the data module's, as the program's is.
+// own; the port is the data module's, as the program's is. Its run records go to registros/ there.
 struct JanelaDeTeste {
     // On the test's own database.
     explicit JanelaDeTeste(const BancoDeTeste& banco, const std::string& filial = "1");
@@ -53,6 +53,8 @@ struct JanelaDeTeste {
 
     QStringList memo() const;
     QStringList textosDasCaixas() const;
+    // The run records written so far, in no particular order.
+    std::vector<std::filesystem::path> registros() const;
 
     DiretorioTemporario dir;
     std::filesystem::path ini;
