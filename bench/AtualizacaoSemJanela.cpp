@@ -10,6 +10,7 @@
 // The server comes from QUORVEL_TEST_HOST, _PORT, _USER and _PASSWORD. Figures go to standard
 // output, one "name=value" a line.
 
+#include "AmbienteDeTeste.h"
 #include "AtualizacaoSequenciador.h"
 #include "Erros.h"
 #include "FilialDaExecucao.h"
@@ -30,23 +31,9 @@
 
 namespace {
 
-std::string variavel(const char* nome, const char* padrao)
-{
-    const char* valor = std::getenv(nome);
-    if (valor != nullptr)
-        return valor;
-    if (padrao == nullptr)
-        throw std::runtime_error(std::string(nome) + " is not set (source the server's credentials.env)");
-    return padrao;
-}
-
 ConnectionSettings Conexao(const std::string& banco)
 {
-    ConnectionSettings s;
-    s.servidor = variavel("QUORVEL_TEST_HOST", "127.0.0.1");
-    s.porta = static_cast<unsigned>(std::stoul(variavel("QUORVEL_TEST_PORT", "3306")));
-    s.usuario = variavel("QUORVEL_TEST_USER", nullptr);
-    s.senha = variavel("QUORVEL_TEST_PASSWORD", "");
+    ConnectionSettings s = ServidorDoAmbiente(true, "source the server's credentials.env");
     s.banco = banco;
     return s;
 }

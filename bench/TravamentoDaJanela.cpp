@@ -7,6 +7,7 @@
 //
 // The settings file is read as sistema_vora.ini would be; the port is QUORVEL_TEST_PORT or 3306.
 
+#include "AmbienteDeTeste.h"
 #include "Mensagens.h"
 #include "Plataforma.h"
 #include "UDM.h"
@@ -65,13 +66,12 @@ int main(int argc, char* argv[])
         return 2;
     }
     const std::filesystem::path ini = argv[1];
-    const char* porta = std::getenv("QUORVEL_TEST_PORT");
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int argumentos = 1;
     QApplication aplicacao(argumentos, argv);
 
-    TDM dm(ini, porta != nullptr ? static_cast<unsigned>(std::stoul(porta)) : TDM::kPorta);
+    TDM dm(ini, PortaDoAmbiente(TDM::kPorta));
     CaixasAnotadas caixas;
     TFMain janela(dm, caixas);
     janela.show();
