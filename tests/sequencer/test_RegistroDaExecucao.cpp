@@ -1,8 +1,10 @@
 // What a run reports for its record and report, the preview beside it, and the record file.
+#include "Casos.h"
 #include "Catalogo.h"
 #include "Fixture.h"
 #include "RegistroDaExecucao.h"
 #include "RelatoDaExecucao.h"
+#include "Tabelas.h"
 
 #include <algorithm>
 #include <fstream>
@@ -12,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Situacao = ContadorDaTabela::Situacao;
-
-const std::vector<std::string> kSequenciadores = {
-    "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-    "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-};
 
 std::string Ler(const fs::path& arquivo)
 {
@@ -43,124 +40,72 @@ std::vector<std::string> Resumo(const RelatoDaExecucao& r)
 
 class Relato : public BancoConectado {};
 
-} // namespace
+struct CasoTabelas {
+    const char* descricao;
+    std::vector<std::string> tabelas;
+    std::vector<std::string> resumo; // the same from the preview and the run
+    std::string erro;                // of the run; the preview reports it with the table and goes on
+};
 
-TEST_F(Relato, TheRunAndThePreviewReportEachTableWhereItsCounterGoesAndWhatItHeld)
+const CasoTabelas kDestinos[] = {
+    { "every kind of destination",
+        { kCriaSequenciador, kCriaSequenciador64,
+            "insert into sequenciador values ('clientes', '50'), ('lote', NULL)",
+            "insert into sequenciador64 values ('paf_req25_r02', '3'), ('dav', '9')",
+            "create table clientes (clientes_id bigint primary key, filial_id int)",
+            "insert into clientes values (12001, 1), (99002, 2)", "create table lote (lote_id varchar(20) primary key)",
+            "insert into lote values ('99001'), ('100001')", "create table paf_req25_r06 (id bigint primary key)",
+            "create table paf_req25_r06ex (id bigint primary key)", "insert into paf_req25_r06ex values (31001)",
+            "create table dav (dav_id bigint primary key)", "insert into dav values (8001)" },
+        { "clientes sequenciador/clientes 50 -> 12 desce", "lote sequenciador/lote NULL -> 100",
+            "paf_req25_r06 sequenciador64/paf_req25_r06ex - -> 31", "dav sequenciador64/dav 9 -> 8 desce" },
+        "" },
+    { "PAF values in sequenciador when sequenciador64 holds no PAF row",
+        { kCriaSequenciador, kCriaSequenciador64, "insert into sequenciador values ('paf_req25_r06', '7')",
+            "create table paf_req25_r06 (id bigint primary key)", "create table paf_req25_r06ex (id bigint primary key)",
+            "insert into paf_req25_r06ex values (31001)" },
+        { "paf_req25_r06 sequenciador/paf_req25_r06 7 -> 31" }, "" },
+    { "a 64-bit table without sequenciador64",
+        { kCriaSequenciador, "create table clientes (clientes_id bigint primary key)",
+            "insert into clientes values (5001)", "create table dav (dav_id bigint primary key)" },
+        { "clientes sequenciador/clientes - -> 5", "dav: Table '%DB.sequenciador64' doesn't exist" },
+        "Table '%DB.sequenciador64' doesn't exist" },
+};
+
+class RelatoDasTabelas : public Relato, public ::testing::WithParamInterface<CasoTabelas> {};
+
+struct CasoNlanc {
+    const char* descricao;
+    std::vector<std::string> nlanc;
+    std::optional<std::string> antigo;
+};
+
+const CasoNlanc kNlancs[] = {
+    { "one row", { "insert into nlanc values (5)" }, "5" },
+    { "empty", {}, std::nullopt },
+    { "two rows", { "insert into nlanc values (5), (6)" }, "nlanc_id = 5; nlanc_id = 6" },
+};
+
+class RelatoDaNlanc : public Relato, public ::testing::WithParamInterface<CasoNlanc> {};
+
+struct CasoPastas {
+    const char* descricao;
+    bool primeiraEhArquivo; // a file where the first folder would be: nothing can be written there
+    bool segundaEhArquivo;
+    int usada; // 0, 1, or -1 for none
+};
+
+const CasoPastas kPastas[] = {
+    { "the program's folder, created when missing", false, false, 0 },
+    { "the user's data folder when the program's takes nothing", true, false, 1 },
+    { "neither", true, true, -1 },
+};
+
+class RegistroNasPastas : public ::testing::TestWithParam<CasoPastas> {};
+
+// A report of branch 1 on talmo, from the window.
+RelatoDaExecucao Base()
 {
-    struct Caso {
-        const char* descricao;
-        std::vector<std::string> tabelas;
-        std::vector<std::string> resumo; // the same from the preview and the run
-        std::string erro;                // of the run; the preview reports it with the table and goes on
-    };
-    const Caso casos[] = {
-        { "every kind of destination",
-            { kSequenciadores[0], kSequenciadores[1],
-                "insert into sequenciador values ('clientes', '50'), ('lote', NULL)",
-                "insert into sequenciador64 values ('paf_req25_r02', '3'), ('dav', '9')",
-                "create table clientes (clientes_id bigint primary key, filial_id int)",
-                "insert into clientes values (12001, 1), (99002, 2)", "create table lote (lote_id varchar(20) primary key)",
-                "insert into lote values ('99001'), ('100001')", "create table paf_req25_r06 (id bigint primary key)",
-                "create table paf_req25_r06ex (id bigint primary key)", "insert into paf_req25_r06ex values (31001)",
-                "create table dav (dav_id bigint primary key)", "insert into dav values (8001)" },
-            { "clientes sequenciador/clientes 50 -> 12 desce", "lote sequenciador/lote NULL -> 100",
-                "paf_req25_r06 sequenciador64/paf_req25_r06ex - -> 31", "dav sequenciador64/dav 9 -> 8 desce" },
-            "" },
-        { "PAF values in sequenciador when sequenciador64 holds no PAF row",
-            { kSequenciadores[0], kSequenciadores[1], "insert into sequenciador values ('paf_req25_r06', '7')",
-                "create table paf_req25_r06 (id bigint primary key)", "create table paf_req25_r06ex (id bigint primary key)",
-                "insert into paf_req25_r06ex values (31001)" },
-            { "paf_req25_r06 sequenciador/paf_req25_r06 7 -> 31" }, "" },
-        { "a 64-bit table without sequenciador64",
-            { kSequenciadores[0], "create table clientes (clientes_id bigint primary key)",
-                "insert into clientes values (5001)", "create table dav (dav_id bigint primary key)" },
-            { "clientes sequenciador/clientes - -> 5", "dav: Table '%DB.sequenciador64' doesn't exist" },
-            "Table '%DB.sequenciador64' doesn't exist" },
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        BancoDeTeste proprio;
-        proprio.exec(c.tabelas);
-        TDM local;
-        proprio.conectar(local);
-        // The listing the run refreshes at its end, as the window opens it.
-        if (!proprio.valor("show tables like 'sequenciador64'").empty())
-            local.AbreSequenciador(true);
-        std::vector<std::string> esperado;
-        for (const std::string& linha : c.resumo)
-            esperado.push_back(proprio.comNome(linha));
-
-        TColetorDaExecucao previa;
-        const auto conteudo = [&] {
-            return proprio.valor("select group_concat(nome_arquivo, '=', ifnull(sequencia, 'null') order by 1) from sequenciador");
-        };
-        const std::string antes = conteudo();
-        EXPECT_TRUE(TAtualizacaoSequenciador(local, 1, previa, diario).Prever(false));
-        EXPECT_EQ(conteudo(), antes);
-        EXPECT_EQ(Resumo(previa.relato), esperado);
-        EXPECT_EQ(previa.relato.tabelas.size(), kTotalDeTabelas) << "the preview goes on after a table's error";
-
-        RegistroDeTeste log;
-        TColetorDaExecucao execucao(&log);
-        EXPECT_EQ(MensagemDe([&] { TAtualizacaoSequenciador(local, 1, execucao, diario).Executar(OpcaoNlanc::NaoAjustar); }),
-            c.erro.empty() ? "(nothing raised)" : proprio.comNome(c.erro));
-        EXPECT_EQ(Resumo(execucao.relato), esperado);
-        // The log reaches the run's own observer through the collector, unchanged.
-        EXPECT_EQ(log.linhas().front(), "Iniciando atualização de registros...");
-        std::vector<std::string> nomes;
-        for (const ContadorDaTabela& t : execucao.relato.tabelas)
-            nomes.push_back(t.tabela);
-        std::vector<std::string> catalogo(Tabelas.begin(), Tabelas.end());
-        catalogo.insert(catalogo.end(), Tabelas64.begin(), Tabelas64.end());
-        catalogo.resize(nomes.size());
-        EXPECT_EQ(nomes, catalogo) << "each table once, in the catalogue's order";
-    }
-}
-
-TEST_F(Relato, NlancIsReportedWithTheRowsItHeldAndTheValueItTakes)
-{
-    struct Caso {
-        const char* descricao;
-        std::vector<std::string> nlanc;
-        std::optional<std::string> antigo;
-    };
-    const Caso casos[] = {
-        { "one row", { "insert into nlanc values (5)" }, "5" },
-        { "empty", {}, std::nullopt },
-        { "two rows", { "insert into nlanc values (5), (6)" }, "nlanc_id = 5; nlanc_id = 6" },
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        BancoDeTeste proprio;
-        proprio.exec(kSequenciadores);
-        proprio.exec({ "create table nlanc (nlanc_id bigint not null primary key)",
-            "create table movment (numlanc bigint, filial_id int)", "insert into movment values (88, 1), (99, 2)" });
-        proprio.exec(c.nlanc);
-        TDM local;
-        proprio.conectar(local);
-        local.AbreSequenciador(true);
-
-        TColetorDaExecucao previa;
-        ASSERT_TRUE(TAtualizacaoSequenciador(local, 1, previa, diario).Prever(true));
-        TColetorDaExecucao execucao;
-        TAtualizacaoSequenciador(local, 1, execucao, diario).Executar(OpcaoNlanc::Ajustar);
-        for (const RelatoDaExecucao* r : { &previa.relato, &execucao.relato }) {
-            ASSERT_TRUE(r->contadorNlanc);
-            EXPECT_EQ(r->contadorNlanc->valorAntigo, c.antigo);
-            EXPECT_EQ(r->contadorNlanc->valorNovo, 88);
-            EXPECT_EQ(r->contadorNlanc->erro, "");
-        }
-        EXPECT_EQ(proprio.valor("select group_concat(nlanc_id) from nlanc"), "88");
-    }
-}
-
-TEST(RegistroDaExecucao, TextNamesWhereWhoEachValueAndHowItEnded)
-{
-    struct Caso {
-        const char* descricao;
-        RelatoDaExecucao relato;
-        std::vector<std::string> linhas; // each a whole line, in this order
-    };
     RelatoDaExecucao base;
     base.programa = "janela";
     base.servidor = "192.168.0.10";
@@ -168,7 +113,12 @@ TEST(RegistroDaExecucao, TextNamesWhereWhoEachValueAndHowItEnded)
     base.usuario = "root";
     base.codFisica = "1";
     base.filial = 1;
-    RelatoDaExecucao concluida = base;
+    return base;
+}
+
+RelatoDaExecucao Concluida()
+{
+    RelatoDaExecucao concluida = Base();
     concluida.nlanc = OpcaoNlanc::Ajustar;
     concluida.contadorNlanc = ContadorNlanc { "5", 88, {} };
     concluida.desfecho = DesfechoDaExecucao::Concluida;
@@ -176,92 +126,169 @@ TEST(RegistroDaExecucao, TextNamesWhereWhoEachValueAndHowItEnded)
         { "produto", Situacao::NaoEncontrada, {}, {}, {}, 0, {} },
         { "dav", Situacao::Gravado, "sequenciador64", "dav", std::nullopt, 8, {} },
         { "lote", Situacao::Gravado, "sequenciador", "lote", "900", 7, {} } };
-    RelatoDaExecucao falhou = base;
+    return concluida;
+}
+
+RelatoDaExecucao Falhou()
+{
+    RelatoDaExecucao falhou = Base();
     falhou.nlanc = OpcaoNlanc::Cancelada;
     falhou.desfecho = DesfechoDaExecucao::Falhou;
     falhou.erro = "primeira\nsegunda";
     falhou.avisos = { "Um ajuste da Nlanc foi interrompido" };
     falhou.tabelas = { { "clientes", Situacao::Falhou, {}, {}, {}, 0, "primeira\nsegunda" } };
-    RelatoDaExecucao recusada = base;
+    return falhou;
+}
+
+RelatoDaExecucao Recusada()
+{
+    RelatoDaExecucao recusada = Base();
     recusada.filial.reset();
     recusada.desfecho = DesfechoDaExecucao::FilialRecusada;
     recusada.erro = "Filial não encontrada";
-    const Caso casos[] = {
-        { "completed", concluida,
-            { "Quorvel: registro de uma atualização dos sequenciadores", "Programa: janela", "Versão: 2.2.2.0",
-                "Servidor: 192.168.0.10", "Banco: talmo", "Usuário: root", "Filial: 1 (CodFisica 1)", "NLanc: 5 -> 88",
-                "Fim: concluída", "", "Tabelas (valor antigo -> valor novo): 4", "clientes: sequenciador/clientes 1 -> 12",
-                "produto: não encontrada", "dav: sequenciador64/dav (sem registro) -> 8",
-                "lote: sequenciador/lote 900 -> 7 (desceu)" } },
-        { "failed", falhou,
-            { "NLanc: pedida e cancelada na pergunta", "Fim: interrompida por erro", "Erro: primeira", "  segunda",
-                "Aviso: Um ajuste da Nlanc foi interrompido", "clientes: erro: primeira", "  segunda" } },
-        { "refused", recusada,
-            { "Filial: - (CodFisica 1)", "NLanc: não pedida", "Fim: recusada: filial não encontrada",
-                "Erro: Filial não encontrada", "Tabelas (valor antigo -> valor novo): 0" } },
+    return recusada;
+}
+
+struct CasoTexto {
+    const char* descricao;
+    RelatoDaExecucao (*relato)();
+    std::vector<std::string> linhas; // each a whole line, in this order
+};
+
+const CasoTexto kTextos[] = {
+    { "completed", Concluida,
+        { "Quorvel: registro de uma atualização dos sequenciadores", "Programa: janela", "Versão: 2.2.2.0",
+            "Servidor: 192.168.0.10", "Banco: talmo", "Usuário: root", "Filial: 1 (CodFisica 1)", "NLanc: 5 -> 88",
+            "Fim: concluída", "", "Tabelas (valor antigo -> valor novo): 4", "clientes: sequenciador/clientes 1 -> 12",
+            "produto: não encontrada", "dav: sequenciador64/dav (sem registro) -> 8",
+            "lote: sequenciador/lote 900 -> 7 (desceu)" } },
+    { "failed", Falhou,
+        { "NLanc: pedida e cancelada na pergunta", "Fim: interrompida por erro", "Erro: primeira", "  segunda",
+            "Aviso: Um ajuste da Nlanc foi interrompido", "clientes: erro: primeira", "  segunda" } },
+    { "refused", Recusada,
+        { "Filial: - (CodFisica 1)", "NLanc: não pedida", "Fim: recusada: filial não encontrada",
+            "Erro: Filial não encontrada", "Tabelas (valor antigo -> valor novo): 0" } },
+};
+
+class RegistroEmTexto : public ::testing::TestWithParam<CasoTexto> {};
+
+} // namespace
+
+TEST_P(RelatoDasTabelas, TheRunAndThePreviewReportEachTableWhereItsCounterGoesAndWhatItHeld)
+{
+    const CasoTabelas& c = GetParam();
+    banco.exec(c.tabelas);
+    // The listing the run refreshes at its end, as the window opens it.
+    if (!banco.valor("show tables like 'sequenciador64'").empty())
+        dm.AbreSequenciador(true);
+    std::vector<std::string> esperado;
+    for (const std::string& linha : c.resumo)
+        esperado.push_back(banco.comNome(linha));
+
+    TColetorDaExecucao previa;
+    const auto conteudo = [&] {
+        return banco.valor("select group_concat(nome_arquivo, '=', ifnull(sequencia, 'null') order by 1) from sequenciador");
     };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        const std::string texto = TextoDoRegistro(c.relato, { 2025, 1, 31, 14, 3, 22, 512 });
-        EXPECT_NE(texto.find("\nData e hora: 2025-01-31 14:03:22\n"), std::string::npos) << texto;
-        std::vector<std::string> linhas;
-        std::istringstream entrada(texto);
-        for (std::string l; std::getline(entrada, l);)
-            linhas.push_back(l);
-        auto onde = linhas.begin();
-        for (const std::string& l : c.linhas) {
-            const auto p = std::find(onde, linhas.end(), l);
-            EXPECT_NE(p, linhas.end()) << l << "\n" << texto;
-            if (p != linhas.end())
-                onde = p + 1;
-        }
+    const std::string antes = conteudo();
+    EXPECT_TRUE(TAtualizacaoSequenciador(dm, 1, previa, diario).Prever(false));
+    EXPECT_EQ(conteudo(), antes);
+    EXPECT_EQ(Resumo(previa.relato), esperado);
+    EXPECT_EQ(previa.relato.tabelas.size(), kTotalDeTabelas) << "the preview goes on after a table's error";
+
+    RegistroDeTeste log;
+    TColetorDaExecucao execucao(&log);
+    EXPECT_EQ(MensagemDe([&] { TAtualizacaoSequenciador(dm, 1, execucao, diario).Executar(OpcaoNlanc::NaoAjustar); }),
+        c.erro.empty() ? "(nothing raised)" : banco.comNome(c.erro));
+    EXPECT_EQ(Resumo(execucao.relato), esperado);
+    // The log reaches the run's own observer through the collector, unchanged.
+    EXPECT_EQ(log.linhas().front(), "Iniciando atualização de registros...");
+    std::vector<std::string> nomes;
+    for (const ContadorDaTabela& t : execucao.relato.tabelas)
+        nomes.push_back(t.tabela);
+    std::vector<std::string> catalogo(Tabelas.begin(), Tabelas.end());
+    catalogo.insert(catalogo.end(), Tabelas64.begin(), Tabelas64.end());
+    catalogo.resize(nomes.size());
+    EXPECT_EQ(nomes, catalogo) << "each table once, in the catalogue's order";
+}
+
+INSTANTIATE_TEST_SUITE_P(, RelatoDasTabelas, ::testing::ValuesIn(kDestinos), PelaDescricao());
+
+TEST_P(RelatoDaNlanc, NlancIsReportedWithTheRowsItHeldAndTheValueItTakes)
+{
+    const CasoNlanc& c = GetParam();
+    banco.exec(kSequenciadores);
+    banco.exec({ kCriaNlanc, kCriaMovment, "insert into movment values (88, 1), (99, 2)" });
+    banco.exec(c.nlanc);
+    dm.AbreSequenciador(true);
+
+    TColetorDaExecucao previa;
+    ASSERT_TRUE(TAtualizacaoSequenciador(dm, 1, previa, diario).Prever(true));
+    TColetorDaExecucao execucao;
+    TAtualizacaoSequenciador(dm, 1, execucao, diario).Executar(OpcaoNlanc::Ajustar);
+    for (const RelatoDaExecucao* r : { &previa.relato, &execucao.relato }) {
+        ASSERT_TRUE(r->contadorNlanc);
+        EXPECT_EQ(r->contadorNlanc->valorAntigo, c.antigo);
+        EXPECT_EQ(r->contadorNlanc->valorNovo, 88);
+        EXPECT_EQ(r->contadorNlanc->erro, "");
+    }
+    EXPECT_EQ(banco.valor("select group_concat(nlanc_id) from nlanc"), "88");
+}
+
+INSTANTIATE_TEST_SUITE_P(, RelatoDaNlanc, ::testing::ValuesIn(kNlancs), PelaDescricao());
+
+TEST_P(RegistroEmTexto, TextNamesWhereWhoEachValueAndHowItEnded)
+{
+    const CasoTexto& c = GetParam();
+    const std::string texto = TextoDoRegistro(c.relato(), { 2025, 1, 31, 14, 3, 22, 512 });
+    EXPECT_NE(texto.find("\nData e hora: 2025-01-31 14:03:22\n"), std::string::npos) << texto;
+    std::vector<std::string> linhas;
+    std::istringstream entrada(texto);
+    for (std::string l; std::getline(entrada, l);)
+        linhas.push_back(l);
+    auto onde = linhas.begin();
+    for (const std::string& l : c.linhas) {
+        const auto p = std::find(onde, linhas.end(), l);
+        EXPECT_NE(p, linhas.end()) << l << "\n" << texto;
+        if (p != linhas.end())
+            onde = p + 1;
     }
 }
 
-TEST(RegistroDaExecucao, GoesToTheFirstFolderThatTakesIt)
+INSTANTIATE_TEST_SUITE_P(, RegistroEmTexto, ::testing::ValuesIn(kTextos), PelaDescricao());
+
+TEST_P(RegistroNasPastas, GoesToTheFirstFolderThatTakesIt)
 {
-    struct Caso {
-        const char* descricao;
-        bool primeiraEhArquivo; // a file where the first folder would be: nothing can be written there
-        bool segundaEhArquivo;
-        int usada; // 0, 1, or -1 for none
-    };
-    const Caso casos[] = {
-        { "the program's folder, created when missing", false, false, 0 },
-        { "the user's data folder when the program's takes nothing", true, false, 1 },
-        { "neither", true, true, -1 },
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        DiretorioTemporario dir;
-        const std::vector<fs::path> pastas = { dir.caminho() / "programa" / "registros", dir.caminho() / "dados" / "registros" };
-        for (int i : { 0, 1 }) {
-            if (i == 0 ? c.primeiraEhArquivo : c.segundaEhArquivo) {
-                fs::create_directories(pastas[i].parent_path());
-                std::ofstream(pastas[i]) << "";
-            }
+    const CasoPastas& c = GetParam();
+    DiretorioTemporario dir;
+    const std::vector<fs::path> pastas = { dir.caminho() / "programa" / "registros", dir.caminho() / "dados" / "registros" };
+    for (int i : { 0, 1 }) {
+        if (i == 0 ? c.primeiraEhArquivo : c.segundaEhArquivo) {
+            fs::create_directories(pastas[i].parent_path());
+            std::ofstream(pastas[i]) << "";
         }
-        RelatoDaExecucao relato;
-        relato.programa = "quorvel-cli";
-        relato.desfecho = DesfechoDaExecucao::Concluida;
-        if (c.usada < 0) {
-            const std::string erro = MensagemDe([&] { GravarRegistro(relato, pastas); });
-            EXPECT_NE(erro.find(pastas[0].string()), std::string::npos) << erro;
-            EXPECT_NE(erro.find(pastas[1].string()), std::string::npos) << erro;
-            continue;
-        }
-        const fs::path arquivo = GravarRegistro(relato, pastas);
-        EXPECT_EQ(arquivo.parent_path(), pastas[c.usada]);
-        const std::string conteudo = Ler(arquivo);
-        EXPECT_EQ(conteudo.rfind("\xEF\xBB\xBFQuorvel: registro de uma atualização dos sequenciadores\r\n", 0), 0U);
-        EXPECT_NE(conteudo.find("\r\nFim: concluída\r\n"), std::string::npos);
-        EXPECT_EQ(std::count(conteudo.begin(), conteudo.end(), '\n'), std::count(conteudo.begin(), conteudo.end(), '\r'));
-        // Named by its date and time, so that the names sort as the records were written.
-        const std::string nome = arquivo.filename().string();
-        EXPECT_EQ(nome.size(), std::string("20250131-140322-512-quorvel-cli.txt").size()) << nome;
-        EXPECT_TRUE(nome.ends_with("-quorvel-cli.txt")) << nome;
     }
+    RelatoDaExecucao relato;
+    relato.programa = "quorvel-cli";
+    relato.desfecho = DesfechoDaExecucao::Concluida;
+    if (c.usada < 0) {
+        const std::string erro = MensagemDe([&] { GravarRegistro(relato, pastas); });
+        EXPECT_NE(erro.find(pastas[0].string()), std::string::npos) << erro;
+        EXPECT_NE(erro.find(pastas[1].string()), std::string::npos) << erro;
+        return;
+    }
+    const fs::path arquivo = GravarRegistro(relato, pastas);
+    EXPECT_EQ(arquivo.parent_path(), pastas[c.usada]);
+    const std::string conteudo = Ler(arquivo);
+    EXPECT_EQ(conteudo.rfind("\xEF\xBB\xBFQuorvel: registro de uma atualização dos sequenciadores\r\n", 0), 0U);
+    EXPECT_NE(conteudo.find("\r\nFim: concluída\r\n"), std::string::npos);
+    EXPECT_EQ(std::count(conteudo.begin(), conteudo.end(), '\n'), std::count(conteudo.begin(), conteudo.end(), '\r'));
+    // Named by its date and time, so that the names sort as the records were written.
+    const std::string nome = arquivo.filename().string();
+    EXPECT_EQ(nome.size(), std::string("20250131-140322-512-quorvel-cli.txt").size()) << nome;
+    EXPECT_TRUE(nome.ends_with("-quorvel-cli.txt")) << nome;
 }
+
+INSTANTIATE_TEST_SUITE_P(, RegistroNasPastas, ::testing::ValuesIn(kPastas), PelaDescricao());
 
 TEST(RegistroDaExecucao, KeepsTheNewestRecordsAndNoOtherFileIsTouched)
 {
