@@ -1,10 +1,7 @@
 // The window's preview, the record each run leaves, and quorvel-cli against the window's run.
-#include "ChaveSenha.h"
-#include "Cifra.h"
+#include "Casos.h"
 #include "Console.h"
-#include "Mensagens.h"
-#include "ServidorDeTeste.h"
-#include "UMain.h"
+#include "JanelaDeTeste.h"
 #include "UPreviaDaAtualizacao.h"
 #include "UTabelasNaoEncontradas.h"
 
@@ -20,57 +17,12 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 
 namespace {
 
 namespace fs = std::filesystem;
 using Resposta = TCaixasDeMensagem::Resposta;
-
-// Records every box and gives the answers the test chose.
-class Caixas : public TCaixasDeMensagem {
-public:
-    Resposta Mostrar(QWidget*, const Caixa& caixa) override
-    {
-        mostradas.push_back(caixa);
-        if (respostas.empty())
-            return caixa.botoes == Botoes::Ok ? Resposta::Ok : Resposta::Nao;
-        const Resposta r = respostas.front();
-        respostas.pop_front();
-        return r;
-    }
-    std::vector<Caixa> mostradas;
-    std::deque<Resposta> respostas;
-};
-
-// The main window as the program opens it, its records kept in a folder of the test's own.
-struct Janela {
-    explicit Janela(BancoDeTeste& banco, const std::string& filial = "1")
-        : ini(dir.escrever("sistema_vora.ini", TextoDoIni(banco.settings(), banco.settings().senha, filial)))
-        , dm(ini, banco.settings().porta)
-        , janela(std::make_unique<TFMain>(dm, caixas, std::vector { dir.caminho() / "registros" }))
-    {
-        janela->show();
-        QApplication::processEvents();
-    }
-
-    QStringList memo() const { return janela->ListTables->toPlainText().split('\n'); }
-    std::vector<fs::path> Registros() const
-    {
-        std::vector<fs::path> saida;
-        std::error_code erro;
-        for (fs::directory_iterator it(dir.caminho() / "registros", erro), fim; !erro && it != fim; it.increment(erro))
-            saida.push_back(it->path());
-        return saida;
-    }
-
-    DiretorioTemporario dir;
-    fs::path ini;
-    Caixas caixas;
-    TDM dm;
-    std::unique_ptr<TFMain> janela;
-};
 
 // Acts on each modal window as it opens: the preview (given to naPrevia, every 10 ms while it is
 // open) and the not-found list (closed, its text kept).
@@ -112,13 +64,59 @@ bool Termina(TFMain& janela, int ms = 20000)
     return fim.wait(ms);
 }
 
+struct CasoFechamento {
+    const char* descricao;
+    bool duranteALeitura;
+};
+
+const CasoFechamento kFechamentos[] = { { "after the reading", false }, { "during the reading", true } };
+
+class PreviaFechada : public ::testing::TestWithParam<CasoFechamento> {};
+
+struct CasoRegistro {
+    const char* descricao;
+    std::vector<std::string> preparo;
+    std::string filial;
+    std::vector<std::string> linhas; // in the record, in this order ("%DB" for the database)
+    QString ultimaLinhaDoMemo;
+};
+
+const CasoRegistro kRegistros[] = {
+    { "completed", {}, "1",
+        { "Programa: janela", "Versão: 2.2.2.0", "Servidor: 127.0.0.1", "Banco: %DB", "Filial: 1 (CodFisica 1)",
+            "NLanc: não pedida", "Fim: concluída", "clientes: sequenciador/clientes 1 -> 12",
+            "dependentes: sequenciador/dependentes 900 -> 7 (desceu)", "produto: não encontrada",
+            "dav: sequenciador64/dav 2 -> 8" },
+        "Atualização concluída." },
+    { "stopped by an error", { "drop table paf_req25_r06ex" }, "1",
+        { "Programa: janela", "Fim: interrompida por erro", "Erro: Table '%DB.paf_req25_r06ex' doesn't exist",
+            "clientes: sequenciador/clientes 1 -> 12", "paf_req25_r06: erro: Table '%DB.paf_req25_r06ex' doesn't exist" },
+        "" },
+    { "refused: the branch is unknown", {}, "7",
+        { "Programa: janela", "Filial: - (CodFisica 7)", "Fim: recusada: filial não encontrada",
+            "Erro: Filial não encontrada. Verifique a chave CodFisica do arquivo sistema_vora.ini",
+            "Tabelas (valor antigo -> valor novo): 0" },
+        "" },
+};
+
+class RegistroDaJanela : public ::testing::TestWithParam<CasoRegistro> {};
+
+struct CasoNlanc {
+    const char* descricao;
+    bool nlanc;
+};
+
+const CasoNlanc kComESemNlanc[] = { { "without NLanc", false }, { "with NLanc", true } };
+
+class ConsoleComoAJanela : public ::testing::TestWithParam<CasoNlanc> {};
+
 } // namespace
 
 TEST(Previa, ShowsEachCounterNowAndWhatItWouldTakeWritesNothingAndConfirmarRunsAsAtualizarDoes)
 {
     BancoDeTeste banco;
     banco.exec(kBancoDeExemplo);
-    Janela j(banco);
+    JanelaDeTeste j(banco);
     const QStringList listagem = j.memo();
     j.janela->chkNumlanc->setChecked(true);
     j.caixas.respostas = { Resposta::Sim };
@@ -174,65 +172,61 @@ TEST(Previa, ShowsEachCounterNowAndWhatItWouldTakeWritesNothingAndConfirmarRunsA
     EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
 }
 
-TEST(Previa, ClosingItRunsNothingAndDuringItsReadingStopsTheStatementOnTheServer)
+TEST_P(PreviaFechada, ClosingItRunsNothingAndDuringItsReadingStopsTheStatementOnTheServer)
 {
-    struct Caso {
-        const char* descricao;
-        bool duranteALeitura;
+    const CasoFechamento& c = GetParam();
+    BancoDeTeste banco;
+    banco.exec(kBancoDeExemplo);
+    JanelaDeTeste j(banco);
+    const QStringList listagem = j.memo();
+    const auto conteudo = ConteudoDosContadores(banco);
+    ConnectionSettings semBanco = banco.settings();
+    semBanco.banco.clear();
+    Connection trava;
+    trava.open(semBanco);
+    trava.execute("use " + banco.nome());
+    if (c.duranteALeitura)
+        trava.execute("lock tables dependentes write");
+    const std::string esperando = "select count(*) from information_schema.processlist where db = '" + banco.nome()
+        + "' and state like 'Waiting for table%lock'";
+
+    Modais modais;
+    bool fechou = false;
+    modais.naPrevia = [&](TFPreviaDaAtualizacao& p) {
+        if (fechou || (c.duranteALeitura ? banco.valor(esperando) != "1" : p.EmCurso()))
+            return;
+        fechou = true;
+        EXPECT_EQ(p.EmCurso(), c.duranteALeitura);
+        p.BtnFechar->click();
     };
-    for (const Caso c : { Caso { "after the reading", false }, Caso { "during the reading", true } }) {
-        SCOPED_TRACE(c.descricao);
-        BancoDeTeste banco;
-        banco.exec(kBancoDeExemplo);
-        Janela j(banco);
-        const QStringList listagem = j.memo();
-        const auto conteudo = ConteudoDosContadores(banco);
-        ConnectionSettings semBanco = banco.settings();
-        semBanco.banco.clear();
-        Connection trava;
-        trava.open(semBanco);
-        trava.execute("use " + banco.nome());
-        if (c.duranteALeitura)
-            trava.execute("lock tables dependentes write");
-        const std::string esperando = "select count(*) from information_schema.processlist where db = '" + banco.nome()
-            + "' and state like 'Waiting for table%lock'";
+    QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
+    j.janela->AcaoPrevia->trigger();
+    trava.execute("unlock tables");
 
-        Modais modais;
-        bool fechou = false;
-        modais.naPrevia = [&](TFPreviaDaAtualizacao& p) {
-            if (fechou || (c.duranteALeitura ? banco.valor(esperando) != "1" : p.EmCurso()))
-                return;
-            fechou = true;
-            EXPECT_EQ(p.EmCurso(), c.duranteALeitura);
-            p.BtnFechar->click();
-        };
-        QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
-        j.janela->AcaoPrevia->trigger();
-        trava.execute("unlock tables");
-
-        EXPECT_TRUE(fechou);
-        EXPECT_EQ(fim.count(), 0);
-        EXPECT_FALSE(j.janela->EmExecucao());
-        EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
-        EXPECT_EQ(j.memo(), listagem);
-        EXPECT_EQ(ConteudoDosContadores(banco), conteudo);
-        EXPECT_TRUE(j.Registros().empty()) << "a preview leaves no record";
-        EXPECT_TRUE(j.caixas.mostradas.empty());
-        const auto sessoes = SessoesDoBanco(banco);
-        ASSERT_EQ(sessoes.size(), c.duranteALeitura ? 2U : 1U);
-        if (c.duranteALeitura) {
-            const auto cancelamento = banco.comandos(sessoes[1]);
-            EXPECT_NE(std::find(cancelamento.begin(), cancelamento.end(), "KILL QUERY " + std::to_string(sessoes[0])),
-                cancelamento.end());
-        }
+    EXPECT_TRUE(fechou);
+    EXPECT_EQ(fim.count(), 0);
+    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
+    EXPECT_EQ(j.memo(), listagem);
+    EXPECT_EQ(ConteudoDosContadores(banco), conteudo);
+    EXPECT_TRUE(j.registros().empty()) << "a preview leaves no record";
+    EXPECT_TRUE(j.caixas.mostradas.empty());
+    const auto sessoes = SessoesDoBanco(banco);
+    ASSERT_EQ(sessoes.size(), c.duranteALeitura ? 2U : 1U);
+    if (c.duranteALeitura) {
+        const auto cancelamento = banco.comandos(sessoes[1]);
+        EXPECT_NE(std::find(cancelamento.begin(), cancelamento.end(), "KILL QUERY " + std::to_string(sessoes[0])),
+            cancelamento.end());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, PreviaFechada, ::testing::ValuesIn(kFechamentos), PelaDescricao());
 
 TEST(Previa, AnUnknownBranchGetsTheRunsReportAndNoRecord)
 {
     BancoDeTeste banco;
     banco.exec(kBancoDeExemplo);
-    Janela j(banco, "7");
+    JanelaDeTeste j(banco, "7");
     Modais modais;
     bool abriu = false;
     modais.naPrevia = [&](TFPreviaDaAtualizacao& p) {
@@ -246,7 +240,7 @@ TEST(Previa, AnUnknownBranchGetsTheRunsReportAndNoRecord)
     EXPECT_EQ(j.caixas.mostradas[0].icone, TCaixasDeMensagem::Icone::Parar);
     EXPECT_EQ(j.caixas.mostradas[0].texto,
         QString("Filial não encontrada. Verifique a chave CodFisica do arquivo sistema_vora.ini."));
-    EXPECT_TRUE(j.Registros().empty());
+    EXPECT_TRUE(j.registros().empty());
     EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
 }
 
@@ -254,7 +248,7 @@ TEST(Previa, ItsPlaceLeavesTheWindowsControlsAsTheyWere)
 {
     BancoDeTeste banco;
     banco.exec(kBancoDeExemplo);
-    Janela j(banco);
+    JanelaDeTeste j(banco);
     TFMain& f = *j.janela;
     EXPECT_EQ(f.AcaoPrevia->shortcut(), QKeySequence(Qt::ALT | Qt::Key_P));
     EXPECT_TRUE(f.actions().contains(f.AcaoPrevia)) << "the shortcut works anywhere in the window";
@@ -265,103 +259,75 @@ TEST(Previa, ItsPlaceLeavesTheWindowsControlsAsTheyWere)
     EXPECT_EQ(f.findChildren<QPushButton*>().size(), 2) << "no control added to the window";
 }
 
-TEST(RegistroDaJanela, EachRunLeavesItsRecordAndTheWindowShowsWhatItAlwaysShowed)
+TEST_P(RegistroDaJanela, EachRunLeavesItsRecordAndTheWindowShowsWhatItAlwaysShowed)
 {
-    struct Caso {
-        const char* descricao;
-        std::vector<std::string> preparo;
-        std::string filial;
-        std::vector<std::string> linhas; // in the record, in this order ("%DB" for the database)
-        QString ultimaLinhaDoMemo;
-    };
-    const Caso casos[] = {
-        { "completed", {}, "1",
-            { "Programa: janela", "Versão: 2.2.2.0", "Servidor: 127.0.0.1", "Banco: %DB", "Filial: 1 (CodFisica 1)",
-                "NLanc: não pedida", "Fim: concluída", "clientes: sequenciador/clientes 1 -> 12",
-                "dependentes: sequenciador/dependentes 900 -> 7 (desceu)", "produto: não encontrada",
-                "dav: sequenciador64/dav 2 -> 8" },
-            "Atualização concluída." },
-        { "stopped by an error", { "drop table paf_req25_r06ex" }, "1",
-            { "Programa: janela", "Fim: interrompida por erro", "Erro: Table '%DB.paf_req25_r06ex' doesn't exist",
-                "clientes: sequenciador/clientes 1 -> 12", "paf_req25_r06: erro: Table '%DB.paf_req25_r06ex' doesn't exist" },
-            "" },
-        { "refused: the branch is unknown", {}, "7",
-            { "Programa: janela", "Filial: - (CodFisica 7)", "Fim: recusada: filial não encontrada",
-                "Erro: Filial não encontrada. Verifique a chave CodFisica do arquivo sistema_vora.ini",
-                "Tabelas (valor antigo -> valor novo): 0" },
-            "" },
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.descricao);
-        BancoDeTeste banco;
-        banco.exec(kBancoDeExemplo);
-        banco.exec(c.preparo);
-        Janela j(banco, c.filial);
-        Modais modais;
-        QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
-        j.janela->BtnAtualizar->click();
-        if (j.janela->EmExecucao()) {
-            ASSERT_TRUE(fim.wait(20000));
-        }
-
-        const auto registros = j.Registros();
-        ASSERT_EQ(registros.size(), 1U);
-        EXPECT_TRUE(registros[0].filename().string().ends_with("-janela.txt"));
-        const std::string registro = LerArquivo(registros[0]);
-        std::size_t onde = 0;
-        for (const std::string& linha : c.linhas) {
-            const auto p = registro.find("\r\n" + banco.comNome(banco.comNome(linha)) + "\r\n", onde);
-            EXPECT_NE(p, std::string::npos) << linha << "\n" << registro;
-            onde = p == std::string::npos ? onde : p;
-        }
-        EXPECT_FALSE(Contem(registro, banco.settings().senha));
-        if (!c.ultimaLinhaDoMemo.isEmpty()) {
-            EXPECT_EQ(j.memo().back(), c.ultimaLinhaDoMemo);
-        }
-        // The boxes are the window's own, and no more of them.
-        EXPECT_LE(j.caixas.mostradas.size(), 1U);
+    const CasoRegistro& c = GetParam();
+    BancoDeTeste banco;
+    banco.exec(kBancoDeExemplo);
+    banco.exec(c.preparo);
+    JanelaDeTeste j(banco, c.filial);
+    Modais modais;
+    QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
+    j.janela->BtnAtualizar->click();
+    if (j.janela->EmExecucao()) {
+        ASSERT_TRUE(fim.wait(20000));
     }
+
+    const auto registros = j.registros();
+    ASSERT_EQ(registros.size(), 1U);
+    EXPECT_TRUE(registros[0].filename().string().ends_with("-janela.txt"));
+    const std::string registro = LerArquivo(registros[0]);
+    std::size_t onde = 0;
+    for (const std::string& linha : c.linhas) {
+        const auto p = registro.find("\r\n" + banco.comNome(banco.comNome(linha)) + "\r\n", onde);
+        EXPECT_NE(p, std::string::npos) << linha << "\n" << registro;
+        onde = p == std::string::npos ? onde : p;
+    }
+    EXPECT_FALSE(Contem(registro, banco.settings().senha));
+    if (!c.ultimaLinhaDoMemo.isEmpty()) {
+        EXPECT_EQ(j.memo().back(), c.ultimaLinhaDoMemo);
+    }
+    // The boxes are the window's own, and no more of them.
+    EXPECT_LE(j.caixas.mostradas.size(), 1U);
 }
 
-TEST(Console, SendsEveryStatementTheWindowSendsAndPrintsItsMemo)
+INSTANTIATE_TEST_SUITE_P(, RegistroDaJanela, ::testing::ValuesIn(kRegistros), PelaDescricao());
+
+TEST_P(ConsoleComoAJanela, SendsEveryStatementTheWindowSendsAndPrintsItsMemo)
 {
-    struct Caso {
-        const char* descricao;
-        bool nlanc;
-    };
-    for (const Caso c : { Caso { "without NLanc", false }, Caso { "with NLanc", true } }) {
-        SCOPED_TRACE(c.descricao);
-        BancoDeTeste daJanela;
-        BancoDeTeste doConsole;
-        daJanela.exec(kBancoDeExemplo);
-        doConsole.exec(kBancoDeExemplo);
+    const CasoNlanc& c = GetParam();
+    BancoDeTeste daJanela;
+    BancoDeTeste doConsole;
+    daJanela.exec(kBancoDeExemplo);
+    doConsole.exec(kBancoDeExemplo);
 
-        Janela j(daJanela);
-        j.janela->chkNumlanc->setChecked(c.nlanc);
-        j.caixas.respostas = { Resposta::Sim };
-        Modais modais;
-        j.janela->BtnAtualizar->click();
-        ASSERT_TRUE(Termina(*j.janela));
-        const auto janela = daJanela.comandos(j.dm.Conexao.threadId());
+    JanelaDeTeste j(daJanela);
+    j.janela->chkNumlanc->setChecked(c.nlanc);
+    j.caixas.respostas = { Resposta::Sim };
+    Modais modais;
+    j.janela->BtnAtualizar->click();
+    ASSERT_TRUE(Termina(*j.janela));
+    const auto janela = daJanela.comandos(j.dm.Conexao.threadId());
 
-        ConsoleDeTeste console(doConsole);
-        const Saida s = console.Rodar(c.nlanc ? std::vector<std::string> { "--nlanc" } : std::vector<std::string> {});
-        ASSERT_EQ(s.codigo, 0) << s.erros;
-        const auto sessoes = SessoesDoBanco(doConsole);
-        ASSERT_EQ(sessoes.size(), 1U);
-        std::vector<std::string> doConsoleComONome;
-        for (std::string sql : doConsole.comandos(sessoes[0])) {
-            for (std::size_t p; (p = sql.find(doConsole.nome())) != std::string::npos;)
-                sql.replace(p, doConsole.nome().size(), daJanela.nome());
-            doConsoleComONome.push_back(sql);
-        }
-        EXPECT_EQ(doConsoleComONome, janela);
-        EXPECT_GT(janela.size(), 100U);
-
-        EXPECT_EQ(ConteudoDosContadores(doConsole), ConteudoDosContadores(daJanela));
-        const std::string memo = j.janela->ListTables->toPlainText().toStdString() + "\n";
-        EXPECT_EQ(s.saida.substr(0, memo.size()), memo);
-        ASSERT_EQ(modais.naoEncontradas.size(), 1);
-        EXPECT_EQ(s.saida.substr(memo.size()), "Tabelas não encontradas:\n" + modais.naoEncontradas[0].toStdString());
+    ConsoleDeTeste console(doConsole);
+    const Saida s = console.Rodar(c.nlanc ? std::vector<std::string> { "--nlanc" } : std::vector<std::string> {});
+    ASSERT_EQ(s.codigo, 0) << s.erros;
+    const auto sessoes = SessoesDoBanco(doConsole);
+    ASSERT_EQ(sessoes.size(), 1U);
+    std::vector<std::string> doConsoleComONome;
+    for (std::string sql : doConsole.comandos(sessoes[0])) {
+        for (std::size_t p; (p = sql.find(doConsole.nome())) != std::string::npos;)
+            sql.replace(p, doConsole.nome().size(), daJanela.nome());
+        doConsoleComONome.push_back(sql);
     }
+    EXPECT_EQ(doConsoleComONome, janela);
+    EXPECT_GT(janela.size(), 100U);
+
+    EXPECT_EQ(ConteudoDosContadores(doConsole), ConteudoDosContadores(daJanela));
+    const std::string memo = j.janela->ListTables->toPlainText().toStdString() + "\n";
+    EXPECT_EQ(s.saida.substr(0, memo.size()), memo);
+    ASSERT_EQ(modais.naoEncontradas.size(), 1);
+    EXPECT_EQ(s.saida.substr(memo.size()), "Tabelas não encontradas:\n" + modais.naoEncontradas[0].toStdString());
 }
+
+INSTANTIATE_TEST_SUITE_P(, ConsoleComoAJanela, ::testing::ValuesIn(kComESemNlanc), PelaDescricao());

@@ -1,7 +1,6 @@
 #include "Console.h"
 
-#include "ChaveSenha.h"
-#include "Cifra.h"
+#include "Tabelas.h"
 
 #include <algorithm>
 #include <fstream>
@@ -13,15 +12,9 @@
 
 namespace fs = std::filesystem;
 
-std::string TextoDoIni(const ConnectionSettings& s, const std::string& senha, const std::string& filial)
-{
-    return "[ip]\r\nlocal=" + s.servidor + "\r\ndatabase=" + s.banco + "\r\nusuario=" + s.usuario
-        + "\r\nsenha=" + CifraTexto("E", senha, ChaveSenha()) + "\r\n[FilialMatriz]\r\nCodFisica=" + filial + "\r\n";
-}
-
 ConsoleDeTeste::ConsoleDeTeste(const ConnectionSettings& s, const std::string& filial)
     : programa(dir.caminho() / "quorvel-cli")
-    , ini(dir.escrever("sistema_vora.ini", TextoDoIni(s, s.senha, filial)))
+    , ini(dir.escrever("sistema_vora.ini", ArquivoIni(s, s.senha, filial)))
     , dadosDoUsuario(dir.caminho() / "dados")
 {
     fs::copy_file(QUORVEL_CLI, programa);
@@ -67,10 +60,10 @@ std::vector<unsigned long> SessoesDoBanco(BancoDeTeste& banco)
 }
 
 const std::vector<std::string> kBancoDeExemplo = {
-    "create table filial (filial_id int primary key, nome varchar(60))",
+    kCriaFilial,
     "insert into filial values (1, 'Loja Um'), (2, 'Loja Dois')",
-    "create table sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
-    "create table sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30))",
+    kCriaSequenciador,
+    kCriaSequenciador64,
     "insert into sequenciador values ('clientes', '1'), ('dependentes', '900')",
     "insert into sequenciador64 values ('paf_req25_r02', '3'), ('dav', '2')",
     "create table clientes (clientes_id bigint primary key, filial_id int)",
@@ -84,9 +77,9 @@ const std::vector<std::string> kBancoDeExemplo = {
     "insert into paf_req25_r06ex values (31001, 1)",
     "create table dav (dav_id bigint primary key, filial_id int)",
     "insert into dav values (5001, 1), (8001, 1)",
-    "create table nlanc (nlanc_id bigint not null primary key)",
+    kCriaNlanc,
     "insert into nlanc values (5)",
-    "create table movment (numlanc bigint, filial_id int)",
+    kCriaMovment,
     "insert into movment values (88, 1), (99, 2)",
 };
 

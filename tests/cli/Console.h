@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ArquivoIni.h"
 #include "Processo.h"
 #include "ServidorDeTeste.h"
 
@@ -30,9 +31,6 @@ struct ConsoleDeTeste {
     // The user's data folder the program is given (XDG_DATA_HOME), inside dir.
     std::filesystem::path dadosDoUsuario;
 };
-
-// The text of sistema_vora.ini for s, with the password scrambled by the program's key.
-std::string TextoDoIni(const ConnectionSettings& s, const std::string& senha, const std::string& filial);
 
 std::string LerArquivo(const std::filesystem::path& arquivo);
 
