@@ -12,7 +12,7 @@ Field::Field(DataSet& dataSet, std::string coluna)
 {
 }
 
-void Field::Verificar() const
+void Field::check() const
 {
     const auto& colunas = dataSet_.columns();
     const auto coluna = std::find_if(colunas.begin(), colunas.end(), [&](const Column& c) {

@@ -7,7 +7,7 @@
 
 class DataSet;
 
-// A typed field of a data set. Verificar, once the data set is open, checks that the server's
+// A typed field of a data set. check(), once the data set is open, checks that the server's
 // column has a compatible type, and fails naming the field otherwise.
 class Field {
 public:
@@ -19,7 +19,7 @@ public:
     const std::string& columnName() const { return coluna_; }
     Value value() const;
     std::string AsString() const { return value().toText(); }
-    void Verificar() const;
+    void check() const;
 
     // Empty text when the column fits; otherwise what is wrong with it.
     virtual std::string mismatch(const Column& coluna) const = 0;

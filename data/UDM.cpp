@@ -146,8 +146,8 @@ void TDM::AbreFilial(const std::string& CodFisica)
     QFilial.setParam("filial", CodFisica);
     QFilial.open();
     try {
-        QFilialfilial_id.Verificar();
-        QFilialnome.Verificar();
+        QFilialfilial_id.check();
+        QFilialnome.check();
     } catch (const ErroGeral&) {
         QFilial.close();
         throw;
