@@ -273,7 +273,7 @@ bench_condition() {
   local cond=$1 db=$2 layout=$3 scale=$4 n=$5 p="cond=$1 db=$3 scale=$4"
   local sql=$work/statements-$db.sql out i peer_wall
   local runs=() fasts=() peers=() servers=() server_runs=() windows=() window_fasts=()
-  local fast_ratios=() peer_ratios=() server_ratios=() window_ratios=()
+  local fast_ratios=() peer_ratios=() server_ratios=() logged_ratios=() window_ratios=()
   local rows=() fast_rows=() pages=() fast_pages=() rss=() stalls=() cpus=() peer_cpus=()
   local run fast peer server server_run window
 
@@ -337,8 +337,10 @@ bench_condition() {
     windows+=("$window")
     fast_ratios+=("$(quotient "$fast" "$run")")
     peer_ratios+=("$(quotient "$run" "$peer")")
-    # The run without the slow log, against the server's time that the logged run measured.
+    # The run without the slow log against the server's time that the logged run measured, and
+    # the logged run against its own server time.
     server_ratios+=("$(quotient "$run" "$server")")
+    logged_ratios+=("$(quotient "$server_run" "$server")")
     window_ratios+=("$(quotient "$window" "$run")")
   done
 
@@ -351,6 +353,7 @@ bench_condition() {
   figure "$p" fast_ratio "$(median "${fast_ratios[@]}")"
   figure "$p" peer_ratio "$(median "${peer_ratios[@]}")"
   figure "$p" server_ratio "$(median "${server_ratios[@]}")"
+  figure "$p" server_run_ratio "$(median "${logged_ratios[@]}")"
   figure "$p" window_ratio "$(median "${window_ratios[@]}")"
   figure "$p" rows_read "$(median "${rows[@]}")"
   figure "$p" fast_rows_read "$(median "${fast_rows[@]}")"
@@ -514,9 +517,9 @@ run_all() (
   bench_start "$db"
   figure bench total_s "$(elapsed "$started" "$EPOCHREALTIME")"
 
-  # Each database's 5 figures, 19 warm and 16 cold; the window's start with each listing; the
+  # Each database's 5 figures, 20 warm and 17 cold; the window's start with each listing; the
   # total. Anything less and the benchmark has rotted.
-  local expected=$(( ${#scales[@]} * ${#LAYOUTS[@]} * 40 + (1 + ${#listings[@]}) * 2 + 1 ))
+  local expected=$(( ${#scales[@]} * ${#LAYOUTS[@]} * 42 + (1 + ${#listings[@]}) * 2 + 1 ))
   [ "$figures" -eq "$expected" ] || die "saíram $figures figuras, esperadas $expected"
 )
 
