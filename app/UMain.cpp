@@ -296,9 +296,9 @@ RelatoDaExecucao TFMain::InicioDoRelato() const
     relato.codFisica = codFisica_;
     // The settings that connected, which a later change of the file does not touch.
     if (const auto conexao = dm_.ConexaoEmUso()) {
-        relato.servidor = conexao->servidor;
-        relato.banco = conexao->banco;
-        relato.usuario = conexao->usuario;
+        relato.servidor = conexao->host;
+        relato.banco = conexao->database;
+        relato.usuario = conexao->user;
     } else {
         relato.servidor = servidor_.toStdString();
     }

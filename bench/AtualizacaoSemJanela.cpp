@@ -34,7 +34,7 @@ namespace {
 ConnectionSettings Conexao(const std::string& banco)
 {
     ConnectionSettings s = ServidorDoAmbiente(true, "source the server's credentials.env");
-    s.banco = banco;
+    s.database = banco;
     return s;
 }
 
@@ -72,7 +72,7 @@ Medida Executar(TDM& dm, const std::string& codFisica, bool rapido = false)
 
 void Abrir(TDM& dm, const ConnectionSettings& s, const std::string& codFisica)
 {
-    dm.Conectar(s.servidor, s.banco, s.usuario, s.senha, s.porta);
+    dm.Conectar(s.host, s.database, s.user, s.password, s.port);
     dm.AbreFilial(codFisica);
     dm.AbreSequenciador(true);
 }
@@ -88,7 +88,7 @@ Contadores Status(Connection& conexao)
 {
     const ResultRows r = conexao.query(kStatus);
     Contadores c;
-    for (const auto& linha : r.linhas)
+    for (const auto& linha : r.rows)
         c[linha.at(0).toText()] = std::stoll(linha.at(1).toText());
     return c;
 }
@@ -123,7 +123,7 @@ constexpr const char* kLeituras = "select (select sum(variable_value) from infor
 std::pair<long long, long long> Leituras(Connection& conexao)
 {
     const ResultRows r = conexao.query(kLeituras);
-    return { std::stoll(r.linhas.at(0).at(0).toText()), std::stoll(r.linhas.at(0).at(1).toText()) };
+    return { std::stoll(r.rows.at(0).at(0).toText()), std::stoll(r.rows.at(0).at(1).toText()) };
 }
 
 // Runs in a row, as repeated clicks on "Atualizar" would be: a longer stretch to profile.
@@ -171,13 +171,13 @@ int Servidor(const ConnectionSettings& s, const std::string& codFisica)
     TDM dm;
     Abrir(dm, s, codFisica);
     ConnectionSettings semBanco = s;
-    semBanco.banco.clear();
+    semBanco.database.clear();
     Connection admin;
     admin.open(semBanco);
     const ResultRows estado = admin.query("select @@global.log_output, @@global.slow_query_log");
-    const std::string saidaOriginal = estado.linhas.at(0).at(0).toText();
+    const std::string saidaOriginal = estado.rows.at(0).at(0).toText();
     const bool temTabela = saidaOriginal.find("TABLE") != std::string::npos;
-    const bool lentoLigado = estado.linhas.at(0).at(1).toText() == "1";
+    const bool lentoLigado = estado.rows.at(0).at(1).toText() == "1";
     if (!temTabela)
         admin.execute("set global log_output = '" + (saidaOriginal == "NONE" ? std::string() : saidaOriginal + ",")
             + "TABLE'");
@@ -206,7 +206,7 @@ int Servidor(const ConnectionSettings& s, const std::string& codFisica)
     if (!lentoLigado)
         admin.execute("truncate table mysql.slow_log");
     Figura("run_wall_s", Fixo(medida.segundos, 4));
-    Figura("server_exec_s", Fixo(std::stod(servidor.linhas.at(0).at(0).toText()), 4));
+    Figura("server_exec_s", Fixo(std::stod(servidor.rows.at(0).at(0).toText()), 4));
     return 0;
 }
 
@@ -219,15 +219,15 @@ int Captura(const ConnectionSettings& s, const std::string& codFisica, const std
     const Medida aquecimento = Executar(dm, codFisica);
 
     ConnectionSettings semBanco = s;
-    semBanco.banco.clear();
+    semBanco.database.clear();
     Connection admin;
     admin.open(semBanco);
     const ResultRows estado
         = admin.query("select @@global.general_log, @@global.log_output, @@global.slow_query_log");
-    const bool logLigado = estado.linhas.at(0).at(0).toText() == "1";
-    const std::string saidaOriginal = estado.linhas.at(0).at(1).toText();
+    const bool logLigado = estado.rows.at(0).at(0).toText() == "1";
+    const std::string saidaOriginal = estado.rows.at(0).at(1).toText();
     const bool temTabela = saidaOriginal.find("TABLE") != std::string::npos;
-    const bool lentoLigado = estado.linhas.at(0).at(2).toText() == "1";
+    const bool lentoLigado = estado.rows.at(0).at(2).toText() == "1";
 
     // A log already on (the test command's server) stays on, so that its readers lose nothing.
     if (!temTabela)
@@ -279,7 +279,7 @@ int Captura(const ConnectionSettings& s, const std::string& codFisica, const std
     // second status query and the third.
     std::vector<std::string> comandos;
     int statusVistos = 0;
-    for (const auto& linha : log.linhas) {
+    for (const auto& linha : log.rows) {
         std::string sql = linha.at(0).toText();
         if (sql == kStatus) {
             ++statusVistos;
@@ -300,7 +300,7 @@ int Captura(const ConnectionSettings& s, const std::string& codFisica, const std
     const long long custoDoStatus = Trocas(base, calibracao);
     Figura("statements", std::to_string(comandos.size()));
     Figura("round_trips", std::to_string(Trocas(calibracao, depois) - custoDoStatus));
-    Figura("server_exec_s", Fixo(std::stod(servidor.linhas.at(0).at(0).toText()), 4));
+    Figura("server_exec_s", Fixo(std::stod(servidor.rows.at(0).at(0).toText()), 4));
     Figura("tables_not_found", std::to_string(capturada.naoEncontradas));
     Figura("warmup_run_wall_s", Fixo(aquecimento.segundos, 4));
     Figura("capture_run_wall_s", Fixo(capturada.segundos, 4));

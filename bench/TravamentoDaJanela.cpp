@@ -44,7 +44,7 @@ long long LinhasLidas(Connection& conexao)
     return std::stoll(conexao
                           .query("select sum(variable_value) from information_schema.session_status"
                                  " where variable_name like 'Handler\\_read\\_%'")
-                          .linhas.at(0)
+                          .rows.at(0)
                           .at(0)
                           .toText());
 }

@@ -95,7 +95,7 @@ Value toValue(const char* dados, unsigned long tamanho, const MYSQL_FIELD& campo
     return Value(numero);
 }
 
-std::string nomeDoTipo(const MYSQL_FIELD& campo, bool binario, unsigned long largura)
+std::string typeNameOf(const MYSQL_FIELD& campo, bool binario, unsigned long largura)
 {
     const std::string sinal = isUnsigned(campo) ? " unsigned" : "";
     switch (campo.type) {
@@ -127,7 +127,7 @@ std::string nomeDoTipo(const MYSQL_FIELD& campo, bool binario, unsigned long lar
     }
 }
 
-Column::Tipo tipoDe(const MYSQL_FIELD& campo)
+Column::Kind kindOf(const MYSQL_FIELD& campo)
 {
     switch (campo.type) {
     case MYSQL_TYPE_STRING:
@@ -137,27 +137,27 @@ Column::Tipo tipoDe(const MYSQL_FIELD& campo)
     case MYSQL_TYPE_BLOB:
     case MYSQL_TYPE_MEDIUM_BLOB:
     case MYSQL_TYPE_LONG_BLOB:
-        return Column::Tipo::Texto;
+        return Column::Kind::Text;
     default:
-        return isIntegerType(campo.type) ? Column::Tipo::Inteiro : Column::Tipo::Outro;
+        return isIntegerType(campo.type) ? Column::Kind::Integer : Column::Kind::Other;
     }
 }
 
 Column describe(const MYSQL_FIELD& campo)
 {
     Column coluna;
-    coluna.nome.assign(campo.name, campo.name_length);
-    coluna.tipo = tipoDe(campo);
-    coluna.inteiroDe32Bits = campo.type == MYSQL_TYPE_TINY || campo.type == MYSQL_TYPE_SHORT
+    coluna.name.assign(campo.name, campo.name_length);
+    coluna.kind = kindOf(campo);
+    coluna.fitsInt32 = campo.type == MYSQL_TYPE_TINY || campo.type == MYSQL_TYPE_SHORT
         || campo.type == MYSQL_TYPE_INT24 || (campo.type == MYSQL_TYPE_LONG && !isUnsigned(campo));
-    coluna.binario = campo.charsetnr == kCharsetBinario;
+    coluna.binary = campo.charsetnr == kCharsetBinario;
     unsigned bytesPorCaractere = 1;
-    if (!coluna.binario) {
+    if (!coluna.binary) {
         if (const MARIADB_CHARSET_INFO* cs = mariadb_get_charset_by_nr(campo.charsetnr); cs && cs->char_maxlen > 0)
             bytesPorCaractere = cs->char_maxlen;
     }
-    coluna.larguraEmCaracteres = campo.length / bytesPorCaractere;
-    coluna.nomeDoTipo = nomeDoTipo(campo, coluna.binario, coluna.larguraEmCaracteres);
+    coluna.widthInCharacters = campo.length / bytesPorCaractere;
+    coluna.typeName = typeNameOf(campo, coluna.binary, coluna.widthInCharacters);
     return coluna;
 }
 
@@ -212,7 +212,7 @@ void Connection::open(const ConnectionSettings& settings, unsigned prazoDeRespos
     opcao(MYSQL_INIT_COMMAND, kAjustesDaSessao, "MYSQL_INIT_COMMAND");
     // Said either way, so that the library's version does not decide (3.4 verifies by default,
     // and store servers often have a self-signed certificate).
-    my_bool exigirTls = settings.exigirTls ? 1 : 0;
+    my_bool exigirTls = settings.requireTls ? 1 : 0;
     opcao(MYSQL_OPT_SSL_ENFORCE, &exigirTls, "MYSQL_OPT_SSL_ENFORCE");
     opcao(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &exigirTls, "MYSQL_OPT_SSL_VERIFY_SERVER_CERT");
     if (!settings.tlsCa.empty())
@@ -222,9 +222,9 @@ void Connection::open(const ConnectionSettings& settings, unsigned prazoDeRespos
     if (std::error_code e; std::filesystem::is_directory(plugins, e))
         opcao(MYSQL_PLUGIN_DIR, plugins.c_str(), "MYSQL_PLUGIN_DIR");
 
-    const char* banco = settings.banco.empty() ? nullptr : settings.banco.c_str();
-    if (!mysql_real_connect(m, settings.servidor.c_str(), settings.usuario.c_str(), settings.senha.c_str(), banco,
-            settings.porta, nullptr, 0)) {
+    const char* banco = settings.database.empty() ? nullptr : settings.database.c_str();
+    if (!mysql_real_connect(m, settings.host.c_str(), settings.user.c_str(), settings.password.c_str(), banco,
+            settings.port, nullptr, 0)) {
         throw ErroDoServidor(mysql_errno(m), mysql_error(m));
     }
 
@@ -349,18 +349,18 @@ ResultRows Connection::query(const std::string& sql)
     }
 
     ResultRows rows;
-    rows.colunas = describeAll(resultado.get());
-    const unsigned n = static_cast<unsigned>(rows.colunas.size());
+    rows.columns = describeAll(resultado.get());
+    const unsigned n = static_cast<unsigned>(rows.columns.size());
     const MYSQL_FIELD* campos = mysql_fetch_fields(resultado.get());
 
-    rows.linhas.reserve(mysql_num_rows(resultado.get()));
+    rows.rows.reserve(mysql_num_rows(resultado.get()));
     while (MYSQL_ROW linha = mysql_fetch_row(resultado.get())) {
         const unsigned long* tamanhos = mysql_fetch_lengths(resultado.get());
         std::vector<Value> valores;
         valores.reserve(n);
         for (unsigned i = 0; i < n; ++i)
             valores.push_back(toValue(linha[i], tamanhos[i], campos[i]));
-        rows.linhas.push_back(std::move(valores));
+        rows.rows.push_back(std::move(valores));
     }
     discardPendingResults();
     return rows;
@@ -411,8 +411,8 @@ ResultRows Connection::query(const std::string& sql, const std::vector<Value>& p
         return {};
 
     ResultRows rows;
-    rows.colunas = describeAll(meta.get());
-    const unsigned n = static_cast<unsigned>(rows.colunas.size());
+    rows.columns = describeAll(meta.get());
+    const unsigned n = static_cast<unsigned>(rows.columns.size());
     const MYSQL_FIELD* campos = mysql_fetch_fields(meta.get());
 
     // Every column is fetched as text, as the text protocol would deliver it.
@@ -452,7 +452,7 @@ ResultRows Connection::query(const std::string& sql, const std::vector<Value>& p
             }
             valores.push_back(toValue(texto.data(), texto.size(), campos[i]));
         }
-        rows.linhas.push_back(std::move(valores));
+        rows.rows.push_back(std::move(valores));
     }
     if (rc == 1)
         stmtFail();

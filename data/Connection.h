@@ -10,13 +10,13 @@
 #include <vector>
 
 struct ConnectionSettings {
-    std::string servidor;
-    std::string banco;
-    std::string usuario;
-    std::string senha;
-    unsigned porta = 3306;
+    std::string host;
+    std::string database;
+    std::string user;
+    std::string password;
+    unsigned port = 3306;
     // See Configuracao: required and verified, or neither.
-    bool exigirTls = false;
+    bool requireTls = false;
     std::string tlsCa = {};
 };
 
@@ -25,21 +25,21 @@ struct st_mysql;
 
 // What the server says of a result column; enough to check a field's type.
 struct Column {
-    enum class Tipo { Inteiro, Texto, Outro };
+    enum class Kind { Integer, Text, Other };
 
-    std::string nome;
-    Tipo tipo = Tipo::Outro;
+    std::string name;
+    Kind kind = Kind::Other;
     // An integer column that a 32-bit signed field can hold whole.
-    bool inteiroDe32Bits = false;
-    unsigned long larguraEmCaracteres = 0;
-    bool binario = false;
+    bool fitsInt32 = false;
+    unsigned long widthInCharacters = 0;
+    bool binary = false;
     // As the server names it: "int unsigned", "varchar(35)", "decimal".
-    std::string nomeDoTipo;
+    std::string typeName;
 };
 
 struct ResultRows {
-    std::vector<Column> colunas;
-    std::vector<std::vector<Value>> linhas;
+    std::vector<Column> columns;
+    std::vector<std::vector<Value>> rows;
 };
 
 // One MariaDB connection over TCP, utf8mb4, never reconnecting by itself.

@@ -80,8 +80,8 @@ void DataSet::open()
     if (aberto_)
         return;
     ResultRows resultado = run();
-    colunas_ = std::move(resultado.colunas);
-    linhas_ = std::move(resultado.linhas);
+    colunas_ = std::move(resultado.columns);
+    linhas_ = std::move(resultado.rows);
     atual_ = 0;
     aberto_ = true;
 }
@@ -128,7 +128,7 @@ bool DataSet::eof() const
 int DataSet::columnIndex(std::string_view coluna) const
 {
     for (std::size_t i = 0; i < colunas_.size(); ++i) {
-        if (sameName(colunas_[i].nome, coluna))
+        if (sameName(colunas_[i].name, coluna))
             return static_cast<int>(i);
     }
     return -1;

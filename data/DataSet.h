@@ -16,7 +16,7 @@ public:
     DataSet& operator=(const DataSet&) = delete;
 
     void setSQL(std::string sql) { sql_ = std::move(sql); }
-    const std::string& nome() const { return nome_; }
+    const std::string& name() const { return nome_; }
     const std::string& sql() const { return sql_; }
     // ":nome" markers in the statement are sent as bound text parameters.
     void setParam(const std::string& nome, std::string valorTexto);

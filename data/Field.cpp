@@ -16,14 +16,14 @@ void Field::check() const
 {
     const auto& colunas = dataSet_.columns();
     const auto coluna = std::find_if(colunas.begin(), colunas.end(), [&](const Column& c) {
-        return c.nome.size() == coluna_.size()
-            && std::equal(c.nome.begin(), c.nome.end(), coluna_.begin(),
+        return c.name.size() == coluna_.size()
+            && std::equal(c.name.begin(), c.name.end(), coluna_.begin(),
                 [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
     });
     if (coluna == colunas.end())
-        throw ErroGeral(dataSet_.nome() + ": Field '" + coluna_ + "' not found");
+        throw ErroGeral(dataSet_.name() + ": Field '" + coluna_ + "' not found");
     if (const std::string erro = mismatch(*coluna); !erro.empty())
-        throw ErroGeral(dataSet_.nome() + ": " + erro);
+        throw ErroGeral(dataSet_.name() + ": " + erro);
 }
 
 Value Field::value() const
@@ -38,9 +38,9 @@ std::int32_t IntegerField::AsInteger() const
 
 std::string IntegerField::mismatch(const Column& coluna) const
 {
-    if (coluna.inteiroDe32Bits)
+    if (coluna.fitsInt32)
         return {};
-    return "Type mismatch for field '" + coluna_ + "', expecting: Integer actual: " + coluna.nomeDoTipo;
+    return "Type mismatch for field '" + coluna_ + "', expecting: Integer actual: " + coluna.typeName;
 }
 
 StringField::StringField(DataSet& dataSet, std::string coluna, unsigned long tamanho)
@@ -51,11 +51,11 @@ StringField::StringField(DataSet& dataSet, std::string coluna, unsigned long tam
 
 std::string StringField::mismatch(const Column& coluna) const
 {
-    if (coluna.tipo == Column::Tipo::Texto && !coluna.binario) {
-        if (coluna.larguraEmCaracteres < tamanho_)
+    if (coluna.kind == Column::Kind::Text && !coluna.binary) {
+        if (coluna.widthInCharacters < tamanho_)
             return "Size mismatch for field '" + coluna_ + "', expecting: " + std::to_string(tamanho_)
-                + " actual: " + std::to_string(coluna.larguraEmCaracteres);
+                + " actual: " + std::to_string(coluna.widthInCharacters);
         return {};
     }
-    return "Type mismatch for field '" + coluna_ + "', expecting: String actual: " + coluna.nomeDoTipo;
+    return "Type mismatch for field '" + coluna_ + "', expecting: String actual: " + coluna.typeName;
 }

@@ -68,16 +68,16 @@ void TDM::AbrirComAsDuasFormasDaSenha(ConnectionSettings settings)
     // in the other form, at start-up and at every reconnection alike.
     {
         std::lock_guard trava(mutexConexao_);
-        senhaDada_ = settings.senha;
+        senhaDada_ = settings.password;
         ultimaConexao_ = settings;
     }
     try {
         Conexao.open(settings);
     } catch (const ErroDoServidor& e) {
-        const std::string utf8 = Cp1252ParaUtf8(settings.senha);
-        if (e.codigo() != ER_ACCESS_DENIED_ERROR || utf8 == settings.senha)
+        const std::string utf8 = Cp1252ParaUtf8(settings.password);
+        if (e.codigo() != ER_ACCESS_DENIED_ERROR || utf8 == settings.password)
             throw;
-        settings.senha = utf8;
+        settings.password = utf8;
         Conexao.open(settings);
         // What a second connection (the cancelling one) must log in with.
         std::lock_guard trava(mutexConexao_);
@@ -177,7 +177,7 @@ void TDM::Reconectar()
     }
     {
         std::lock_guard trava(mutexConexao_);
-        settings->senha = senhaDada_;
+        settings->password = senhaDada_;
     }
     AbrirComAsDuasFormasDaSenha(*settings);
 }

@@ -63,9 +63,9 @@ void Inserir(Connection& conexao, const ConteudoNlanc& conteudo, std::size_t& in
 ConteudoNlanc ConteudoDe(const ResultRows& r)
 {
     ConteudoNlanc c;
-    for (const Column& coluna : r.colunas)
-        c.colunas.push_back(coluna.nome);
-    c.linhas = r.linhas;
+    for (const Column& coluna : r.columns)
+        c.colunas.push_back(coluna.name);
+    c.linhas = r.rows;
     return c;
 }
 
@@ -100,8 +100,8 @@ ConteudoNlanc TAjusteNlanc::Ler(const std::string& sql)
 {
     ConteudoNlanc c = ConteudoDe(dm_.Conexao.query(sql));
     if (const auto conexao = dm_.ConexaoEmUso()) {
-        c.servidor = conexao->servidor;
-        c.banco = conexao->banco;
+        c.servidor = conexao->host;
+        c.banco = conexao->database;
     }
     return c;
 }
@@ -156,7 +156,7 @@ std::optional<std::string> RecuperarAjusteInterrompido(TDM& dm, const TDiarioNla
         return std::nullopt;
     const auto conexao = dm.ConexaoEmUso();
     const std::string inicio = "Um ajuste da Nlanc foi interrompido antes de terminar (o programa ou o servidor parou). ";
-    if (!conexao || conexao->servidor != conteudo->servidor || conexao->banco != conteudo->banco) {
+    if (!conexao || conexao->host != conteudo->servidor || conexao->database != conteudo->banco) {
         return inicio + "O registro dele, em " + diario.Arquivo().string() + ", é do banco " + conteudo->banco
             + " em " + conteudo->servidor + ": abra o Quorvel configurado para esse banco para restaurá-lo";
     }

@@ -230,9 +230,9 @@ std::optional<std::string> TAtualizacaoSequenciador::LerEntrada(const Entrada& e
     try {
         const ResultRows r = dm_.Conexao.query("select sequencia from " + entrada.tabela + " where nome_arquivo = \""
             + entrada.nome + "\" " + modo);
-        if (r.linhas.empty())
+        if (r.rows.empty())
             return std::nullopt;
-        const Value& v = r.linhas[0].at(0);
+        const Value& v = r.rows[0].at(0);
         return v.isNull() ? std::string("\\N") : v.toText();
     } catch (const ErroDoServidor& e) {
         // A missing sequencer table fails at its REPLACE, with the server's own message.
@@ -299,8 +299,8 @@ void TAtualizacaoSequenciador::PreverTabela(const std::string& N, bool em64)
     const ResultRows r = dm_.Conexao.query(
         "select sequencia from " + destino.tabela + " where nome_arquivo = \"" + destino.nome + "\"");
     std::optional<std::string> atual;
-    if (!r.linhas.empty())
-        atual = r.linhas[0].at(0).isNull() ? std::string("\\N") : r.linhas[0].at(0).toText();
+    if (!r.rows.empty())
+        atual = r.rows[0].at(0).isNull() ? std::string("\\N") : r.rows[0].at(0).toText();
     observador_.Tabela(contador(N, ContadorDaTabela::Situacao::Previsto, destino, atual, novo));
 }
 

@@ -18,7 +18,7 @@ bool TTravaDaAtualizacao::Tentar()
     if (minha_)
         return true;
     const ResultRows r = dm_.Conexao.query(std::string("select get_lock(") + kNome + ", 0)");
-    const Value obtida = r.linhas.empty() || r.linhas[0].empty() ? Value::null() : r.linhas[0][0];
+    const Value obtida = r.rows.empty() || r.rows[0].empty() ? Value::null() : r.rows[0][0];
     if (obtida.isNull())
         throw ErroGeral("O servidor não deu a trava da atualização");
     minha_ = obtida.toInt64() == 1;

@@ -181,7 +181,7 @@ TEST_P(PreviaFechada, ClosingItRunsNothingAndDuringItsReadingStopsTheStatementOn
     const QStringList listagem = j.memo();
     const auto conteudo = ConteudoDosContadores(banco);
     ConnectionSettings semBanco = banco.settings();
-    semBanco.banco.clear();
+    semBanco.database.clear();
     Connection trava;
     trava.open(semBanco);
     trava.execute("use " + banco.nome());
@@ -283,7 +283,7 @@ TEST_P(RegistroDaJanela, EachRunLeavesItsRecordAndTheWindowShowsWhatItAlwaysShow
         EXPECT_NE(p, std::string::npos) << linha << "\n" << registro;
         onde = p == std::string::npos ? onde : p;
     }
-    EXPECT_FALSE(Contem(registro, banco.settings().senha));
+    EXPECT_FALSE(Contem(registro, banco.settings().password));
     if (!c.ultimaLinhaDoMemo.isEmpty()) {
         EXPECT_EQ(j.memo().back(), c.ultimaLinhaDoMemo);
     }

@@ -29,7 +29,7 @@ const Caso kFalhasDeInicio[] = {
         "Filial: 2 - Filial Dois" },
     { "refused login", kTabelasBase, true, "1",
         [](const ConnectionSettings& s) {
-            return "Access denied for user '" + s.usuario + "'@'127.0.0.1' (using password: YES)";
+            return "Access denied for user '" + s.user + "'@'127.0.0.1' (using password: YES)";
         },
         "Filial:  - " },
 };
@@ -92,7 +92,7 @@ TEST_P(JanelaPrincipalSemBanco, StartUpFailuresShowTwoBoxesThenTheWindow)
     proprio.exec(c.tabelas);
     ConnectionSettings s = proprio.settings();
     if (c.senhaErrada)
-        s.senha = "senha errada";
+        s.password = "senha errada";
     JanelaDeTeste j(s, c.filial);
 
     ASSERT_EQ(j.caixas.mostradas.size(), 2U);

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 ConsoleDeTeste::ConsoleDeTeste(const ConnectionSettings& s, const std::string& filial)
     : programa(dir.caminho() / "quorvel-cli")
-    , ini(dir.escrever("sistema_vora.ini", ArquivoIni(s, s.senha, filial)))
+    , ini(dir.escrever("sistema_vora.ini", ArquivoIni(s, s.password, filial)))
     , dadosDoUsuario(dir.caminho() / "dados")
 {
     fs::copy_file(QUORVEL_CLI, programa);
@@ -54,7 +54,7 @@ std::vector<unsigned long> SessoesDoBanco(BancoDeTeste& banco)
     std::vector<unsigned long> saida;
     for (const auto& l : banco.query("select thread_id from mysql.general_log where command_type = 'Connect' and "
                                      "argument like '% on " + banco.nome() + " using %' order by event_time, thread_id")
-                             .linhas)
+                             .rows)
         saida.push_back(static_cast<unsigned long>(l.at(0).toInt64()));
     return saida;
 }
@@ -87,7 +87,7 @@ std::vector<std::string> ConteudoDosContadores(BancoDeTeste& banco)
 {
     std::vector<std::string> saida;
     for (const char* t : { "sequenciador", "sequenciador64", "nlanc" }) {
-        for (const auto& l : banco.query(std::string("select * from ") + t + " order by 1").linhas) {
+        for (const auto& l : banco.query(std::string("select * from ") + t + " order by 1").rows) {
             std::string linha = t;
             for (const auto& v : l)
                 linha += " " + (v.isNull() ? std::string("NULL") : v.toText());

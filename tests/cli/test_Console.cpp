@@ -94,9 +94,9 @@ const CasoCodigo kDesfechos[] = {
         "Fim: recusada: filial não encontrada", false },
     { "a branch code that is not a whole number", {}, [](BancoDeTeste&, ConnectionSettings&, std::string& f) { f = "1x"; },
         3, "Filial não encontrada", "Fim: recusada: filial não encontrada", false },
-    { "a refused login", {}, [](BancoDeTeste&, ConnectionSettings& s, std::string&) { s.senha = "errada"; }, 4,
+    { "a refused login", {}, [](BancoDeTeste&, ConnectionSettings& s, std::string&) { s.password = "errada"; }, 4,
         "Access denied for user", "Fim: sem conexão com o servidor", false },
-    { "an unknown database", {}, [](BancoDeTeste&, ConnectionSettings& s, std::string&) { s.banco += "_nao"; }, 4,
+    { "an unknown database", {}, [](BancoDeTeste&, ConnectionSettings& s, std::string&) { s.database += "_nao"; }, 4,
         "Unknown database '%DB_nao'", "Fim: sem conexão com o servidor", false },
     { "another run holds the update lock", {},
         [](BancoDeTeste& b, ConnectionSettings&, std::string&) {
@@ -208,7 +208,7 @@ TEST_P(ConsoleCodigo, ExitStatusTellsHowTheRunEnded)
     std::string filial = "1";
     c.preparar(banco, s, filial);
     ConsoleDeTeste console(banco);
-    std::ofstream(console.ini, std::ios::binary | std::ios::trunc) << ArquivoIni(s, s.senha, filial);
+    std::ofstream(console.ini, std::ios::binary | std::ios::trunc) << ArquivoIni(s, s.password, filial);
     const auto antes = ConteudoDosContadores(banco);
 
     const Saida r = console.Rodar(c.argumentos);
@@ -262,7 +262,7 @@ TEST_P(ConsoleJson, JsonReportSaysWhatEachTableCameTo)
     EXPECT_EQ(j["programa"].texto, "quorvel-cli");
     EXPECT_EQ(j["versao"].texto, "2.2.2.0");
     EXPECT_EQ(j["banco"].texto, banco.nome());
-    EXPECT_EQ(j["usuario"].texto, banco.settings().usuario);
+    EXPECT_EQ(j["usuario"].texto, banco.settings().user);
     EXPECT_EQ(j["codfisica"].texto, "1");
     EXPECT_EQ(j["filial"].inteiro(), 1);
     EXPECT_EQ(j["desfecho"].texto, c.desfecho);
@@ -395,7 +395,7 @@ TEST_P(ConsoleCtrlC, CtrlCWhileAStatementWaitsCancelsItOnTheServerAndLeavesNothi
     ConsoleDeTeste console(banco);
     // Logged in without the database, so that the program's are its only sessions on it.
     ConnectionSettings semBanco = banco.settings();
-    semBanco.banco.clear();
+    semBanco.database.clear();
     Connection trava;
     trava.open(semBanco);
     trava.execute("use " + banco.nome());
@@ -442,7 +442,7 @@ TEST_P(ConsoleRegistro, RecordNamesWhereWhoAndEachValueButNeverThePassword)
     banco.exec({ "create user '" + usuario + "'@'%' identified by '" + (c.contaComEssaSenha ? senha : "outra") + "'",
         "grant all on " + banco.nome() + ".* to '" + usuario + "'@'%'" });
     ConnectionSettings s = banco.settings();
-    s.usuario = usuario;
+    s.user = usuario;
     ConsoleDeTeste console(s);
     // Scrambled from its Windows-1252 bytes, as the store's files are.
     const std::string senhaAnsi = "Sigilo-\xC7\xE9" "dula-" + unico;

@@ -41,7 +41,7 @@ std::string QuemEntra(const ConnectionSettings& s)
     } catch (const std::exception& e) {
         return e.what();
     }
-    return conexao.query("select current_user()").linhas.at(0).at(0).toText();
+    return conexao.query("select current_user()").rows.at(0).at(0).toText();
 }
 
 struct Caso {
@@ -59,11 +59,11 @@ TEST_P(ContaEd25519ComSenha, LogsInWithItsPasswordAndIsRefusedWithAnother)
 {
     const bool daConta = GetParam().senhaDaConta;
     ConnectionSettings s = banco.settings();
-    s.usuario = usuario;
-    s.senha = daConta ? senha : "outra senha";
+    s.user = usuario;
+    s.password = daConta ? senha : "outra senha";
     const std::string esperado
         = daConta ? usuario + "@%" : "Access denied for user '" + usuario + "'@'127.0.0.1' (using password: YES)";
-    EXPECT_EQ(QuemEntra(s), esperado) << "password '" << s.senha << "'";
+    EXPECT_EQ(QuemEntra(s), esperado) << "password '" << s.password << "'";
 }
 
 INSTANTIATE_TEST_SUITE_P(, ContaEd25519ComSenha, ::testing::ValuesIn(kSenhas), PelaDescricao());

@@ -27,7 +27,7 @@ struct Certificado {
 std::string Cifra(Connection& c)
 {
     const ResultRows r = c.query("show session status like 'Ssl_cipher'");
-    return r.linhas.empty() ? std::string() : r.linhas[0][1].toText();
+    return r.rows.empty() ? std::string() : r.rows[0][1].toText();
 }
 
 } // namespace
@@ -56,7 +56,7 @@ TEST(Tls, TheSettingsFileDecidesWhetherTheCertificateIsChecked)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.descricao);
         ConnectionSettings s = c.servidor.settings();
-        s.exigirTls = c.exigir;
+        s.requireTls = c.exigir;
         s.tlsCa = c.ca;
         Connection conexao;
         const std::string erro = MensagemDe([&] { conexao.open(s); });

@@ -206,7 +206,7 @@ TEST_F(DataModule, ConnectsOverTcpWithUtf8mb4AndNeverReconnectsByItself)
 {
     const ConnectionSettings s = banco.settings();
     TDM local;
-    local.Conectar("localhost", s.banco, s.usuario, s.senha, s.porta);
+    local.Conectar("localhost", s.database, s.user, s.password, s.port);
     const std::string host
         = local.RetornaValor("select host from information_schema.processlist where id = connection_id()", Value(), true)
               .toText();
@@ -230,10 +230,10 @@ TEST_F(DataModule, LerIniEConectarUnscramblesThePassword)
 {
     const ConnectionSettings s = banco.settings();
     DiretorioTemporario dir;
-    const auto ini = dir.escrever("sistema_vora.ini", ArquivoIni(s, s.senha, ""));
+    const auto ini = dir.escrever("sistema_vora.ini", ArquivoIni(s, s.password, ""));
     TDM local;
-    local.LerIniEConectar(ini, "ip", s.porta);
-    EXPECT_EQ(local.RetornaValor("select database()", Value(), true).toText(), s.banco);
+    local.LerIniEConectar(ini, "ip", s.port);
+    EXPECT_EQ(local.RetornaValor("select database()", Value(), true).toText(), s.database);
 }
 
 TEST_F(DataModule, WithoutASettingsFileTheDefaultsAreTried)
@@ -241,7 +241,7 @@ TEST_F(DataModule, WithoutASettingsFileTheDefaultsAreTried)
     DiretorioTemporario dir;
     TDM local;
     // The test server refuses root without a password, which shows the defaults were used.
-    const std::string mensagem = MensagemDe([&] { local.LerIniEConectar(dir.caminho() / "sistema_vora.ini", "ip", banco.settings().porta); });
+    const std::string mensagem = MensagemDe([&] { local.LerIniEConectar(dir.caminho() / "sistema_vora.ini", "ip", banco.settings().port); });
     EXPECT_NE(mensagem.find("'root'@"), std::string::npos) << mensagem;
     EXPECT_NE(mensagem.find("using password: NO"), std::string::npos) << mensagem;
 }
@@ -275,9 +275,9 @@ TEST_F(DataModule, AccentedPasswordsReachAccountsMadeFromEitherKindOfClient)
         DiretorioTemporario dir;
         // The store's files are Windows-1252 text, scrambled from the Windows-1252 password.
         const auto ini = dir.escrever("sistema_vora.ini",
-            ArquivoIni({ s.servidor, s.banco, usuario, s.senha, s.porta }, senhaAnsi, "") + "; coment\xE1rio\r\n");
+            ArquivoIni({ s.host, s.database, usuario, s.password, s.port }, senhaAnsi, "") + "; coment\xE1rio\r\n");
         TDM local;
-        local.LerIniEConectar(ini, "ip", s.porta);
+        local.LerIniEConectar(ini, "ip", s.port);
         EXPECT_EQ(local.RetornaValor("select current_user()", Value(), true).toText(), usuario + "@%");
     }
     banco.exec({ "drop user '" + usuarioAnsi + "'@'%'", "drop user '" + usuarioUtf8 + "'@'%'" });

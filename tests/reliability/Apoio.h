@@ -22,7 +22,7 @@ inline int SessoesEsperandoTrava(Connection& admin, const std::string& banco)
 {
     const ResultRows r = admin.query("select count(*) from information_schema.processlist where db = '" + banco
         + "' and state like 'Waiting for table%lock'");
-    return static_cast<int>(r.linhas.at(0).at(0).toInt64());
+    return static_cast<int>(r.rows.at(0).at(0).toInt64());
 }
 
 // The tables a run needs and two catalogue tables with keys of branch 1:
@@ -57,7 +57,7 @@ std::vector<std::string> Conteudo(Sessao& c, const std::vector<std::string>& tab
 {
     std::vector<std::string> saida;
     for (const auto& t : tabelas) {
-        for (const auto& linha : c.query("select * from " + t + " order by 1").linhas) {
+        for (const auto& linha : c.query("select * from " + t + " order by 1").rows) {
             std::string texto = t + ":";
             for (const auto& v : linha)
                 texto += " " + (v.isNull() ? std::string("NULL") : v.toText());

@@ -49,7 +49,7 @@ struct Vigia {
 // What the client says when a connect gets no answer; its errno varies with where it stopped.
 QString NaoConecta(const ConnectionSettings& s)
 {
-    return "Can't connect to server on '" + QString::fromStdString(s.servidor) + "'";
+    return "Can't connect to server on '" + QString::fromStdString(s.host) + "'";
 }
 
 std::vector<std::string> Sequenciador(const ConnectionSettings& s)
@@ -87,7 +87,7 @@ TEST(Cortes, ACutWhileTheRunWaitsEndsItWithTheLostLinkErrorWellWithin90Seconds)
 
     QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
     j.janela->BtnAtualizar->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SessoesEsperandoTrava(trava, r.s.banco) == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SessoesEsperandoTrava(trava, r.s.database) == 1; }, 10000));
     // Well inside the session's 60 s lock wait, so the cut is what ends the run.
     QTest::qWait(2000);
     r.servidor.Cortar();
@@ -125,7 +125,7 @@ TEST(Cortes, AStatementLongerThanTheDeadLinkBoundIsNeverCutOnALiveLink)
     Connection c;
     c.open(servidor.settings());
     // The server answers the probes while it sleeps.
-    EXPECT_EQ(c.query("select sleep(60)").linhas.at(0).at(0).toText(), "0");
+    EXPECT_EQ(c.query("select sleep(60)").rows.at(0).at(0).toText(), "0");
 }
 
 TEST(Cortes, UnreachableAtStartUpTheIndicatorThenTwoBoxesThenTheWindow)
@@ -143,7 +143,7 @@ TEST(Cortes, UnreachableAtStartUpTheIndicatorThenTwoBoxesThenTheWindow)
 
     EXPECT_GE(vigia.msAteOAviso, 0) << "no indicator while connecting";
     EXPECT_LE(vigia.msAteOAviso, 300);
-    EXPECT_EQ(vigia.textoDoAviso, QString("Conectando a %1…").arg(QString::fromStdString(s.servidor)));
+    EXPECT_EQ(vigia.textoDoAviso, QString("Conectando a %1…").arg(QString::fromStdString(s.host)));
     EXPECT_LT(vigia.maiorIntervalo(), 500) << "the UI thread was blocked";
     // The connect timeout, not a refusal.
     EXPECT_GE(ms, 9000);
@@ -176,7 +176,7 @@ TEST(Cortes, UnreachableWhenAtualizarIsPressedTheWindowWaitsResponsiveAndWritesN
 
     EXPECT_GE(vigia.msAteOAviso, 0) << "no indicator while waiting";
     EXPECT_LE(vigia.msAteOAviso, 300);
-    EXPECT_EQ(vigia.textoDoAviso, QString("Conectando a %1…").arg(QString::fromStdString(r.s.servidor)));
+    EXPECT_EQ(vigia.textoDoAviso, QString("Conectando a %1…").arg(QString::fromStdString(r.s.host)));
     EXPECT_GE(vigia.disparos.size(), 20U);
     EXPECT_LT(vigia.maiorIntervalo(), 500) << "the UI thread was blocked";
     EXPECT_LT(ms, 30000);

@@ -80,21 +80,21 @@ const Caso kArquivos[] = {
         } },
     { "a user name of 1 MB",
         [](S s, C cifrada) {
-            return Arquivo { Ini({ s.servidor, s.banco, kLinhaLonga, s.senha, s.porta }, cifrada),
+            return Arquivo { Ini({ s.host, s.database, kLinhaLonga, s.password, s.port }, cifrada),
                 NegadoPara(std::string(128, 'x'), true) };
         } },
-    { "a senha of 1 MB", [](S s, C) { return Arquivo { Ini(s, std::string(1 << 20, 'A')), NegadoPara(s.usuario, true) }; } },
+    { "a senha of 1 MB", [](S s, C) { return Arquivo { Ini(s, std::string(1 << 20, 'A')), NegadoPara(s.user, true) }; } },
     { "senha not hexadecimal",
         [](S s, C cifrada) { return Arquivo { Ini(s, "ZZ" + cifrada.substr(2)), "'$ZZ' is not a valid integer value" }; } },
     { "senha not hexadecimal further on",
         [](S s, C cifrada) { return Arquivo { Ini(s, cifrada + "G1"), "'$G1' is not a valid integer value" }; } },
     { "senha of one character", [](S s, C) { return Arquivo { Ini(s, "A"), "'$' is not a valid integer value" }; } },
-    { "senha of three characters", [](S s, C) { return Arquivo { Ini(s, "ABC"), NegadoPara(s.usuario, true) }; } },
+    { "senha of three characters", [](S s, C) { return Arquivo { Ini(s, "ABC"), NegadoPara(s.user, true) }; } },
     { "senha of odd length: its last character is never read",
         [](S s, C cifrada) { return Arquivo { Ini(s, cifrada + "7"), "" }; } },
-    { "senha of blanks only", [](S s, C) { return Arquivo { Ini(s, "    "), NegadoPara(s.usuario, false) }; } },
+    { "senha of blanks only", [](S s, C) { return Arquivo { Ini(s, "    "), NegadoPara(s.user, false) }; } },
     { "senha of blanks and control characters",
-        [](S s, C) { return Arquivo { Ini(s, " \x01\x02\x1F "), NegadoPara(s.usuario, false) }; } },
+        [](S s, C) { return Arquivo { Ini(s, " \x01\x02\x1F "), NegadoPara(s.user, false) }; } },
 };
 
 class EntradasRuins : public ::testing::TestWithParam<Caso> {};
@@ -121,9 +121,9 @@ TEST_P(EntradasRuins, SettingsFilesGiveAClearErrorOrTheDefaultAndChangeNothing)
     BancoDeTeste banco;
     banco.exec(kTabelasDaExecucao);
     const ConnectionSettings s = banco.settings();
-    const Arquivo c = GetParam().montar(s, CifraTexto("E", s.senha, ChaveSenha()));
+    const Arquivo c = GetParam().montar(s, CifraTexto("E", s.password, ChaveSenha()));
     const auto antes = Conteudo(banco, kTabelasVistas);
-    JanelaDeTeste j(c.ini, s.porta);
+    JanelaDeTeste j(c.ini, s.port);
 
     if (c.erro.empty()) {
         EXPECT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
@@ -154,9 +154,9 @@ TEST_P(EntradasRuinsSenhas, PasswordsWithBlanksQuotesAndSemicolonsConnect)
     banco.exec({ "create user '" + usuario + "'@'%' identified by " + Literal(senha),
         "grant select on " + banco.nome() + ".* to '" + usuario + "'@'%'" });
     DiretorioTemporario dir;
-    const auto ini = dir.escrever("sistema_vora.ini", ArquivoIni({ s.servidor, s.banco, usuario, senha, s.porta }, senha));
+    const auto ini = dir.escrever("sistema_vora.ini", ArquivoIni({ s.host, s.database, usuario, senha, s.port }, senha));
     TDM dm;
-    EXPECT_EQ(MensagemDe([&] { dm.LerIniEConectar(ini, "ip", s.porta); }), "(nothing raised)");
+    EXPECT_EQ(MensagemDe([&] { dm.LerIniEConectar(ini, "ip", s.port); }), "(nothing raised)");
     EXPECT_EQ(dm.RetornaValor("select current_user()", Value(), false).toText(), usuario + "@%");
     banco.exec({ "drop user '" + usuario + "'@'%'" });
 }

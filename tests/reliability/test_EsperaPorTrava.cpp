@@ -14,7 +14,7 @@ namespace {
 std::vector<std::string> Sequenciador(BancoDeTeste& banco)
 {
     std::vector<std::string> saida;
-    for (const auto& l : banco.query("select nome_arquivo, sequencia from sequenciador order by 1").linhas)
+    for (const auto& l : banco.query("select nome_arquivo, sequencia from sequenciador order by 1").rows)
         saida.push_back(l[0].toText() + "=" + l[1].toText());
     return saida;
 }

@@ -37,7 +37,7 @@ int SessoesEm(Connection& admin, const std::string& comeco)
 {
     return static_cast<int>(admin.query("select count(*) from information_schema.processlist where info like '"
                                         + comeco + "%'")
-                                .linhas.at(0)
+                                .rows.at(0)
                                 .at(0)
                                 .toInt64());
 }
@@ -79,7 +79,7 @@ TEST(EsperasLimitadas, ALockedListingAtStartUpShowsTheWaitAndEndsWithTheServersM
     const qint64 ms = relogio.elapsed();
     std::cout << "start-up with a locked listing: window after " << ms / 1000.0 << " s\n";
 
-    EXPECT_EQ(avisoAos300ms, QString("Conectando a %1…").arg(QString::fromStdString(s.servidor)));
+    EXPECT_EQ(avisoAos300ms, QString("Conectando a %1…").arg(QString::fromStdString(s.host)));
     EXPECT_GE(ms, 55000);
     EXPECT_LT(ms, 90000);
     ASSERT_EQ(j.caixas.mostradas.size(), 2U) << j.textosDasCaixas().join("|").toStdString();

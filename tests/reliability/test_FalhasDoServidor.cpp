@@ -42,7 +42,7 @@ TEST(FalhasDoServidor, StoppedInTheMiddleOfARunTheErrorIsReportedAndNothingIsLos
     trava.execute("lock tables dependentes write");
     QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
     j.janela->BtnAtualizar->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SessoesEsperandoTrava(trava, s.banco) == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SessoesEsperandoTrava(trava, s.database) == 1; }, 10000));
 
     servidor.Parar();
     ASSERT_TRUE(fim.wait(20000)) << "the run hangs after the server stopped";
@@ -102,12 +102,12 @@ TEST(FalhasDoServidor, RestartedBetweenRunsTheNextRunConnectsAgainWithTheStartUp
     const ResultRows log = admin.query(
         "select command_type, argument from mysql.general_log where thread_id = " + std::to_string(sessao));
     std::vector<std::string> comandos;
-    for (const auto& linha : log.linhas) {
+    for (const auto& linha : log.rows) {
         if (!EhDeControle(linha[1].toText()))
             comandos.push_back(linha[0].toText() + ": " + linha[1].toText());
     }
     ASSERT_GE(comandos.size(), 6U);
-    EXPECT_EQ(comandos[0].rfind("Connect: " + s.usuario + "@", 0), 0U) << comandos[0];
+    EXPECT_EQ(comandos[0].rfind("Connect: " + s.user + "@", 0), 0U) << comandos[0];
     EXPECT_EQ(comandos[1], "Prepare: select filial_id,\r\nnome \r\nfrom filial\r\nwhere filial_id = ?");
     EXPECT_EQ(comandos[2], "Execute: select filial_id,\r\nnome \r\nfrom filial\r\nwhere filial_id = '1'");
     EXPECT_EQ(comandos[3].rfind("Close stmt", 0), 0U) << comandos[3];
@@ -163,7 +163,7 @@ TEST(FalhasDoServidor, ClosingWhileTheServerIsFrozenEndsWithinSeconds)
     trava.open(s);
     trava.execute("lock tables dependentes write");
     j.janela->BtnAtualizar->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SessoesEsperandoTrava(trava, s.banco) == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SessoesEsperandoTrava(trava, s.database) == 1; }, 10000));
 
     // KILL QUERY cannot reach a frozen server: the link is dropped after a short wait.
     servidor.Congelar();

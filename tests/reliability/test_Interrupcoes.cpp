@@ -53,13 +53,13 @@ unsigned long SessaoDoReplace(Connection& admin, const std::string& banco)
 {
     const ResultRows r = admin.query("select id from information_schema.processlist where db = '" + banco
         + "' and info like 'replace into nlanc%' and state = 'User sleep'");
-    return r.linhas.empty() ? 0 : static_cast<unsigned long>(r.linhas[0][0].toInt64());
+    return r.rows.empty() ? 0 : static_cast<unsigned long>(r.rows[0][0].toInt64());
 }
 
 bool SessaoExiste(Connection& admin, unsigned long id)
 {
     return admin.query("select count(*) from information_schema.processlist where id = " + std::to_string(id))
-               .linhas.at(0)
+               .rows.at(0)
                .at(0)
                .toInt64()
         > 0;
@@ -113,14 +113,14 @@ TEST_P(Interrupcoes, KilledBetweenTruncateAndReplaceTheNextStartRestoresOrKeepsT
     const auto sequenciadorAntes = Conteudo(*admin, { "sequenciador" });
 
     DiretorioTemporario pasta;
-    const fs::path ini = pasta.escrever("sistema_vora.ini", ArquivoIni(s, s.senha, "1"));
+    const fs::path ini = pasta.escrever("sistema_vora.ini", ArquivoIni(s, s.password, "1"));
     const fs::path diario = ArquivoDoDiarioNlanc(ini);
 
     std::unique_ptr<JanelaDeTeste> primeiro;
     std::unique_ptr<QSignalSpy> fim;
     QProcess execucao;
     if (c.morto == Morto::Servidor) {
-        primeiro = std::make_unique<JanelaDeTeste>(ini, s.porta);
+        primeiro = std::make_unique<JanelaDeTeste>(ini, s.port);
         ASSERT_TRUE(primeiro->caixas.mostradas.empty()) << Textos(*primeiro);
         primeiro->caixas.respostas = { Resposta::Sim };
         primeiro->janela->chkNumlanc->setChecked(true);
@@ -128,13 +128,13 @@ TEST_P(Interrupcoes, KilledBetweenTruncateAndReplaceTheNextStartRestoresOrKeepsT
         primeiro->janela->BtnAtualizar->click();
     } else {
         execucao.start(QUORVEL_EXECUCAO_INTERROMPIVEL,
-            { QString::fromStdString(s.servidor), QString::number(s.porta), QString::fromStdString(s.usuario),
-                QString::fromStdString(s.senha), QString::fromStdString(s.banco),
+            { QString::fromStdString(s.host), QString::number(s.port), QString::fromStdString(s.user),
+                QString::fromStdString(s.password), QString::fromStdString(s.database),
                 QString::fromStdString(diario.string()) });
         ASSERT_TRUE(execucao.waitForStarted(5000)) << execucao.errorString().toStdString();
     }
     unsigned long sessao = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (sessao = SessaoDoReplace(*admin, s.banco)) != 0; }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sessao = SessaoDoReplace(*admin, s.database)) != 0; }, 15000))
         << "the REPLACE never reached its trigger";
     // nlanc is empty now and locked by the run: its old rows are on disk only.
     ASSERT_TRUE(fs::exists(diario));
@@ -168,7 +168,7 @@ TEST_P(Interrupcoes, KilledBetweenTruncateAndReplaceTheNextStartRestoresOrKeepsT
     if (c.nlancPreenchidaAntes)
         admin->execute("insert into nlanc values (900)");
 
-    JanelaDeTeste abertura(ini, s.porta);
+    JanelaDeTeste abertura(ini, s.port);
     const std::string nlanc = c.nlancNaAbertura;
     ASSERT_EQ(abertura.caixas.mostradas.size(), 1U) << Textos(abertura);
     const auto aviso = abertura.caixas.mostradas[0];

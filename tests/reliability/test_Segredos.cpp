@@ -53,14 +53,14 @@ TEST_P(Segredos, ThePasswordAppearsInNoBoxNoLogAndNoStatement)
     admin.execute("grant all on " + banco.nome() + ".* to '" + usuario + "'@'%'");
 
     ConnectionSettings s = banco.settings();
-    s.usuario = usuario;
+    s.user = usuario;
     const std::string senhaAnsi = Utf8ParaCp1252(senha).value();
     // Scrambled from its Windows-1252 bytes, as the store's files are.
     const std::string ini = ArquivoIni(s, senhaAnsi, "1");
     const auto inicio = ini.find("senha=") + 6;
     const std::string cifrada = ini.substr(inicio, ini.find('\r', inicio) - inicio);
     {
-        JanelaDeTeste j(ini, s.porta);
+        JanelaDeTeste j(ini, s.port);
         FechaNaoEncontradas modais;
         ASSERT_TRUE(Atualizar(*j.janela));
         ASSERT_GE(j.caixas.mostradas.size(), 1U) << "each case ends in an error";
@@ -81,7 +81,7 @@ TEST_P(Segredos, ThePasswordAppearsInNoBoxNoLogAndNoStatement)
     for (const std::string& forma : { senha, senhaAnsi }) {
         const ResultRows r = admin.query("select count(*) from mysql.general_log where thread_id <> "
             + std::to_string(admin.threadId()) + " and locate(0x" + Hex(forma) + ", cast(argument as binary)) > 0");
-        EXPECT_EQ(r.linhas.at(0).at(0).toText(), "0");
+        EXPECT_EQ(r.rows.at(0).at(0).toText(), "0");
     }
     admin.execute("drop user '" + usuario + "'@'%'");
 }

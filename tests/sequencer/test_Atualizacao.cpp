@@ -25,7 +25,7 @@ protected:
     std::map<std::string, std::string> linhasDe(const std::string& tabela)
     {
         std::map<std::string, std::string> saida;
-        for (const auto& l : banco.query("select nome_arquivo, sequencia from " + tabela).linhas)
+        for (const auto& l : banco.query("select nome_arquivo, sequencia from " + tabela).rows)
             saida[l[0].toText()] = l[1].toText();
         return saida;
     }

@@ -267,7 +267,7 @@ TEST_P(ModoRapidoNoGerado, BothModesGiveEveryTableTheSameValueOnTheGeneratedData
         std::vector<std::string> saida;
         for (const auto& l : banco.query("select nome_arquivo, sequencia from sequenciador union all "
                                          "select concat('64:', nome_arquivo), sequencia from sequenciador64")
-                                 .linhas)
+                                 .rows)
             saida.push_back(l[0].toText() + "=" + l[1].toText());
         std::sort(saida.begin(), saida.end());
         return saida;

@@ -46,7 +46,7 @@ protected:
     void deixarDiario(const std::vector<std::vector<Value>>& linhas, const std::string& bancoDoDiario = {})
     {
         ConteudoNlanc c;
-        c.servidor = banco.settings().servidor;
+        c.servidor = banco.settings().host;
         c.banco = bancoDoDiario.empty() ? banco.nome() : bancoDoDiario;
         c.colunas = { "nlanc_id" };
         c.linhas = linhas;
@@ -142,7 +142,7 @@ TEST_F(Salvaguardas, ASecondRunOnTheSameDatabaseIsRefusedAtOnce)
 {
     Connection outra;
     outra.open(banco.settings());
-    ASSERT_EQ(outra.query(std::string("select get_lock(") + kNomeDaTrava + ", 0)").linhas[0][0].toText(), "1");
+    ASSERT_EQ(outra.query(std::string("select get_lock(") + kNomeDaTrava + ", 0)").rows[0][0].toText(), "1");
 
     const auto inicio = std::chrono::steady_clock::now();
     EXPECT_EQ(executar(OpcaoNlanc::Ajustar), kOutraAtualizacaoEmAndamento);
@@ -154,7 +154,7 @@ TEST_F(Salvaguardas, ASecondRunOnTheSameDatabaseIsRefusedAtOnce)
     // Released by its holder, the next run goes ahead and lets it go at its end.
     outra.query(std::string("select release_lock(") + kNomeDaTrava + ")");
     EXPECT_EQ(executar(), "(nothing raised)");
-    EXPECT_EQ(outra.query(std::string("select get_lock(") + kNomeDaTrava + ", 0)").linhas[0][0].toText(), "1");
+    EXPECT_EQ(outra.query(std::string("select get_lock(") + kNomeDaTrava + ", 0)").rows[0][0].toText(), "1");
 }
 
 TEST_F(Salvaguardas, TheNlancJournalExistsOnlyWhileTheTableMayBeEmpty)
@@ -240,7 +240,7 @@ TEST_P(SessaoEstrita, OnAServerWithoutStrictModeAValueTheColumnCannotHoldEndsThe
         admin.execute(sql);
     TDM dm;
     const ConnectionSettings s = servidor.settings("quorvel_estrito");
-    dm.Conectar(s.servidor, s.banco, s.usuario, s.senha, s.porta);
+    dm.Conectar(s.host, s.database, s.user, s.password, s.port);
     dm.AbreSequenciador(true);
     DiretorioTemporario pasta;
 
@@ -249,8 +249,8 @@ TEST_P(SessaoEstrita, OnAServerWithoutStrictModeAValueTheColumnCannotHoldEndsThe
     EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(c.nlanc); }), c.mensagem);
     for (const auto& linha : registro.linhas())
         EXPECT_EQ(linha.find("3000000000"), std::string::npos) << "logged as written: " << linha;
-    EXPECT_EQ(admin.query("select group_concat(nlanc_id) from nlanc").linhas[0][0].toText(), "12");
-    EXPECT_EQ(admin.query("select sequencia from sequenciador").linhas[0][0].toText(), "1");
+    EXPECT_EQ(admin.query("select group_concat(nlanc_id) from nlanc").rows[0][0].toText(), "12");
+    EXPECT_EQ(admin.query("select sequencia from sequenciador").rows[0][0].toText(), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(, SessaoEstrita, ::testing::ValuesIn(kValoresGrandes), PelaDescricao());
@@ -259,7 +259,7 @@ TEST_F(Salvaguardas, TheSessionBoundsItsWaitsAndIsStrict)
 {
     const ResultRows r = dm.Conexao.query("select @@session.lock_wait_timeout, @@session.innodb_lock_wait_timeout,"
                                           " @@session.wait_timeout, @@session.sql_mode, @@global.lock_wait_timeout");
-    const auto& v = r.linhas.at(0);
+    const auto& v = r.rows.at(0);
     // The test server's own 5 s stays, being shorter than the program's minute.
     EXPECT_EQ(v[4].toText(), "5");
     EXPECT_EQ(v[0].toText(), "5");

@@ -6,8 +6,8 @@
 std::string ArquivoIniCifrado(
     const ConnectionSettings& s, const std::string& senhaCifrada, const std::string& filial, const std::string& fimDeLinha)
 {
-    std::string ini = "[ip]" + fimDeLinha + "local=" + s.servidor + fimDeLinha + "database=" + s.banco + fimDeLinha
-        + "usuario=" + s.usuario + fimDeLinha + "senha=" + senhaCifrada + fimDeLinha;
+    std::string ini = "[ip]" + fimDeLinha + "local=" + s.host + fimDeLinha + "database=" + s.database + fimDeLinha
+        + "usuario=" + s.user + fimDeLinha + "senha=" + senhaCifrada + fimDeLinha;
     if (!filial.empty())
         ini += "[FilialMatriz]" + fimDeLinha + "CodFisica=" + filial + fimDeLinha;
     return ini;

@@ -20,7 +20,7 @@ std::string chave(const std::string& sequencia, int filial)
 std::string primeiro(Connection& c, const std::string& sql)
 {
     const ResultRows r = c.query(sql);
-    return r.linhas.empty() || r.linhas[0].empty() || r.linhas[0][0].isNull() ? std::string() : r.linhas[0][0].toText();
+    return r.rows.empty() || r.rows[0].empty() || r.rows[0][0].isNull() ? std::string() : r.rows[0][0].toText();
 }
 
 } // namespace

@@ -75,7 +75,7 @@ std::vector<std::int64_t> NumlancsRepetidos(Sessao& c, int filial)
     std::vector<std::int64_t> saida;
     for (const auto& linha : c.query("select numlanc from movment where filial_id = " + std::to_string(filial)
                                  + " group by numlanc having count(*) > 1 order by numlanc")
-                                 .linhas)
+                                 .rows)
         saida.push_back(linha.at(0).toInt64());
     return saida;
 }

@@ -48,8 +48,8 @@ BancoDeTeste::BancoDeTeste()
     try {
         admin_.open(s);
     } catch (const std::exception& e) {
-        throw std::runtime_error("Cannot reach the test server " + s.servidor + ":" + std::to_string(s.porta)
-            + " as " + s.usuario + ": " + e.what());
+        throw std::runtime_error("Cannot reach the test server " + s.host + ":" + std::to_string(s.port)
+            + " as " + s.user + ": " + e.what());
     }
     admin_.execute("CREATE DATABASE " + nome_ + " CHARACTER SET utf8mb4");
     admin_.execute("USE " + nome_);
@@ -67,14 +67,14 @@ BancoDeTeste::~BancoDeTeste()
 ConnectionSettings BancoDeTeste::settings() const
 {
     ConnectionSettings s = ServidorDeTeste();
-    s.banco = nome_;
+    s.database = nome_;
     return s;
 }
 
 void BancoDeTeste::conectar(TDM& dm) const
 {
     const ConnectionSettings s = settings();
-    dm.Conectar(s.servidor, s.banco, s.usuario, s.senha, s.porta);
+    dm.Conectar(s.host, s.database, s.user, s.password, s.port);
 }
 
 std::string BancoDeTeste::comNome(std::string texto) const
@@ -98,9 +98,9 @@ ResultRows BancoDeTeste::query(const std::string& sql)
 std::string BancoDeTeste::valor(const std::string& sql)
 {
     ResultRows r = admin_.query(sql);
-    if (r.linhas.empty() || r.linhas[0].empty())
+    if (r.rows.empty() || r.rows[0].empty())
         return {};
-    return r.linhas[0][0].toText();
+    return r.rows[0][0].toText();
 }
 
 std::vector<std::string> BancoDeTeste::comandos(unsigned long sessao)
@@ -110,7 +110,7 @@ std::vector<std::string> BancoDeTeste::comandos(unsigned long sessao)
     ResultRows r = admin_.query("select argument from mysql.general_log where thread_id = " + std::to_string(sessao)
         + " and command_type in ('Query', 'Prepare', 'Execute')");
     std::vector<std::string> saida;
-    for (const auto& linha : r.linhas)
+    for (const auto& linha : r.rows)
         saida.push_back(linha[0].toText());
     return saida;
 }

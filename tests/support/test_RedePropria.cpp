@@ -13,7 +13,7 @@ TEST(RedePropria, ACutLeavesAQueryWaitingAndAConnectUnanswered)
     ServidorEmRedePropria servidor;
     Connection c;
     c.open(servidor.settings());
-    ASSERT_EQ(c.query("select 1").linhas.at(0).at(0).toText(), "1");
+    ASSERT_EQ(c.query("select 1").rows.at(0).at(0).toText(), "1");
 
     servidor.Cortar();
     auto consulta = std::async(std::launch::async, [&] { return MensagemDe([&] { c.query("select 2"); }); });
@@ -30,5 +30,5 @@ TEST(RedePropria, ACutLeavesAQueryWaitingAndAConnectUnanswered)
     servidor.Religar();
     Connection depois;
     depois.open(servidor.settings(), 10);
-    EXPECT_EQ(depois.query("select 3").linhas.at(0).at(0).toText(), "3");
+    EXPECT_EQ(depois.query("select 3").rows.at(0).at(0).toText(), "3");
 }

@@ -16,10 +16,10 @@ ConnectionSettings ServidorDoAmbiente(bool localPorPadrao, const std::string& co
 {
     const auto padrao = [&](const char* valor) { return localPorPadrao ? std::optional<std::string>(valor) : std::nullopt; };
     ConnectionSettings s;
-    s.servidor = VariavelDeAmbiente("QUORVEL_TEST_HOST", padrao("127.0.0.1"), comoDefinir);
-    s.porta = static_cast<unsigned>(std::stoul(VariavelDeAmbiente("QUORVEL_TEST_PORT", padrao("3306"), comoDefinir)));
-    s.usuario = VariavelDeAmbiente("QUORVEL_TEST_USER", std::nullopt, comoDefinir);
-    s.senha = VariavelDeAmbiente("QUORVEL_TEST_PASSWORD", padrao(""), comoDefinir);
+    s.host = VariavelDeAmbiente("QUORVEL_TEST_HOST", padrao("127.0.0.1"), comoDefinir);
+    s.port = static_cast<unsigned>(std::stoul(VariavelDeAmbiente("QUORVEL_TEST_PORT", padrao("3306"), comoDefinir)));
+    s.user = VariavelDeAmbiente("QUORVEL_TEST_USER", std::nullopt, comoDefinir);
+    s.password = VariavelDeAmbiente("QUORVEL_TEST_PASSWORD", padrao(""), comoDefinir);
     return s;
 }
 

@@ -22,7 +22,7 @@ JanelaDeTeste::JanelaDeTeste(const BancoDeTeste& banco, const std::string& filia
 }
 
 JanelaDeTeste::JanelaDeTeste(const ConnectionSettings& s, const std::string& filial)
-    : JanelaDeTeste(ArquivoIni(s, s.senha, filial), s.porta)
+    : JanelaDeTeste(ArquivoIni(s, s.password, filial), s.port)
 {
 }
 
