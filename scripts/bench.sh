@@ -28,7 +28,8 @@
 # else its own; as that server is shared, its cold runs get a private server on another port.
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 SELF=$ROOT/scripts/bench.sh
 PORT=3306
 TIMEFORMAT='%3U %3S'
@@ -45,15 +46,6 @@ window_reps=5
 listings=(10000 100000)
 scales=()
 inside=0
-
-die() {
-  echo "bench: $*" >&2
-  exit 1
-}
-
-say() {
-  echo "==> $*" >&2
-}
 
 usage() {
   echo "uso: $0 [--reps N] [--cold-reps N] [ESCALA...]" >&2

@@ -17,16 +17,14 @@
 # flagged nodemo excepted), the other branches share the rest; without it the rows go to every
 # branch in turn.
 set -euo pipefail
+# shellcheck source=lib/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 usage() {
   echo "uso: $0 [--credentials ARQUIVO] [--replace] [--jobs N] [--filiais N] [--loja] BANCO [ESCALA]" >&2
   exit 2
 }
 
-die() {
-  echo "gen-database: $*" >&2
-  exit 1
-}
 
 replace=0
 jobs=0
