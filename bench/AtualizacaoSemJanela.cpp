@@ -164,6 +164,72 @@ int Compara(const ConnectionSettings& s, const std::string& codFisica)
     return 0;
 }
 
+// The server's logs that a measurement reads: the slow log with a zero threshold for the
+// measured session alone (its server time), the tables as output, and the general log when
+// asked; put back as they were, also when the run fails. A log already on (the test command's
+// server) stays on, so that its readers lose nothing.
+class LogsDaMedida {
+public:
+    LogsDaMedida(Connection& admin, Connection& sessao) : admin_(admin)
+    {
+        const ResultRows estado
+            = admin_.query("select @@global.general_log, @@global.log_output, @@global.slow_query_log");
+        geralJaLigado_ = estado.rows.at(0).at(0).toText() == "1";
+        saidaOriginal_ = estado.rows.at(0).at(1).toText();
+        temTabela_ = saidaOriginal_.find("TABLE") != std::string::npos;
+        lentoJaLigado_ = estado.rows.at(0).at(2).toText() == "1";
+        if (!temTabela_)
+            admin_.execute("set global log_output = '"
+                + (saidaOriginal_ == "NONE" ? std::string() : saidaOriginal_ + ",") + "TABLE'");
+        if (!lentoJaLigado_)
+            admin_.execute("set global slow_query_log = 1");
+        // A session takes the global switch when it connects, so it is also set in the session.
+        sessao.execute("set session long_query_time = 0, slow_query_log = 1");
+    }
+    ~LogsDaMedida()
+    {
+        try {
+            Desligar();
+        } catch (const std::exception&) {
+            // The measurement's own error is the one to report.
+        }
+    }
+    LogsDaMedida(const LogsDaMedida&) = delete;
+    LogsDaMedida& operator=(const LogsDaMedida&) = delete;
+
+    void LigarGeral()
+    {
+        if (!geralJaLigado_)
+            admin_.execute("set global general_log = 1");
+        geralLigado_ = true;
+    }
+    // The session's slow log ends with the session; only the global switches go back.
+    void Desligar()
+    {
+        if (desligados_)
+            return;
+        desligados_ = true;
+        if (geralLigado_ && !geralJaLigado_)
+            admin_.execute("set global general_log = 0");
+        if (!lentoJaLigado_)
+            admin_.execute("set global slow_query_log = 0");
+        if (!temTabela_)
+            admin_.execute("set global log_output = '" + saidaOriginal_ + "'");
+    }
+
+    bool GeralJaLigado() const { return geralJaLigado_; }
+    bool LentoJaLigado() const { return lentoJaLigado_; }
+
+private:
+    Connection& admin_;
+    bool geralJaLigado_ = false;
+    bool lentoJaLigado_ = false;
+    bool temTabela_ = false;
+    std::string saidaOriginal_;
+    bool geralLigado_ = false;
+    bool desligados_ = false;
+};
+
 // One run with the slow log on for its session alone, at a zero threshold: the server's own
 // execution time for the run's statements beside the run's wall time. Nothing warms up first.
 int Servidor(const ConnectionSettings& s, const std::string& codFisica)
@@ -174,36 +240,15 @@ int Servidor(const ConnectionSettings& s, const std::string& codFisica)
     semBanco.database.clear();
     Connection admin;
     admin.open(semBanco);
-    const ResultRows estado = admin.query("select @@global.log_output, @@global.slow_query_log");
-    const std::string saidaOriginal = estado.rows.at(0).at(0).toText();
-    const bool temTabela = saidaOriginal.find("TABLE") != std::string::npos;
-    const bool lentoLigado = estado.rows.at(0).at(1).toText() == "1";
-    if (!temTabela)
-        admin.execute("set global log_output = '" + (saidaOriginal == "NONE" ? std::string() : saidaOriginal + ",")
-            + "TABLE'");
-    if (!lentoLigado)
-        admin.execute("set global slow_query_log = 1");
-    dm.Conexao.execute("set session long_query_time = 0, slow_query_log = 1");
-    const auto desligar = [&] {
-        if (!lentoLigado)
-            admin.execute("set global slow_query_log = 0");
-        if (!temTabela)
-            admin.execute("set global log_output = '" + saidaOriginal + "'");
-    };
-    Medida medida;
-    try {
-        medida = Executar(dm, codFisica);
-    } catch (...) {
-        desligar();
-        throw;
-    }
+    LogsDaMedida logs(admin, dm.Conexao);
+    const Medida medida = Executar(dm, codFisica);
     dm.Conexao.execute("set session slow_query_log = 0");
-    desligar();
+    logs.Desligar();
     const std::string sessao = std::to_string(dm.Conexao.threadId());
     const ResultRows servidor = admin.query("select coalesce(sum(time_to_sec(query_time)), 0) from mysql.slow_log"
                                             " where thread_id = " + sessao
                                             + " and sql_text not like 'set session%'");
-    if (!lentoLigado)
+    if (!logs.LentoJaLigado())
         admin.execute("truncate table mysql.slow_log");
     Figura("run_wall_s", Fixo(medida.segundos, 4));
     Figura("server_exec_s", Fixo(std::stod(servidor.rows.at(0).at(0).toText()), 4));
@@ -222,45 +267,14 @@ int Captura(const ConnectionSettings& s, const std::string& codFisica, const std
     semBanco.database.clear();
     Connection admin;
     admin.open(semBanco);
-    const ResultRows estado
-        = admin.query("select @@global.general_log, @@global.log_output, @@global.slow_query_log");
-    const bool logLigado = estado.rows.at(0).at(0).toText() == "1";
-    const std::string saidaOriginal = estado.rows.at(0).at(1).toText();
-    const bool temTabela = saidaOriginal.find("TABLE") != std::string::npos;
-    const bool lentoLigado = estado.rows.at(0).at(2).toText() == "1";
-
-    // A log already on (the test command's server) stays on, so that its readers lose nothing.
-    if (!temTabela)
-        admin.execute("set global log_output = '" + (saidaOriginal == "NONE" ? std::string() : saidaOriginal + ",")
-            + "TABLE'");
-    // The slow log with a zero threshold, for this session alone, gives the server's own time.
-    // A session takes the global switch when it connects, so it is also set in the session.
-    if (!lentoLigado)
-        admin.execute("set global slow_query_log = 1");
-    dm.Conexao.execute("set session long_query_time = 0, slow_query_log = 1");
+    LogsDaMedida logs(admin, dm.Conexao);
 
     // Read before the general log goes on and after it goes off, so that the list holds the run alone.
     const Contadores base = Status(dm.Conexao);
     const Contadores calibracao = Status(dm.Conexao);
-    if (!logLigado)
-        admin.execute("set global general_log = 1");
-    const auto desligar = [&] {
-        if (!logLigado)
-            admin.execute("set global general_log = 0");
-        if (!lentoLigado)
-            admin.execute("set global slow_query_log = 0");
-        if (!temTabela)
-            admin.execute("set global log_output = '" + saidaOriginal + "'");
-    };
-    Medida capturada;
-    try {
-        capturada = Executar(dm, codFisica);
-    } catch (...) {
-        desligar();
-        throw;
-    }
-    // The session's slow log ends with the session; only the global switches go back.
-    desligar();
+    logs.LigarGeral();
+    const Medida capturada = Executar(dm, codFisica);
+    logs.Desligar();
     const Contadores depois = Status(dm.Conexao);
 
     const std::string sessao = std::to_string(dm.Conexao.threadId());
@@ -270,9 +284,9 @@ int Captura(const ConnectionSettings& s, const std::string& codFisica, const std
                                             " where thread_id = " + sessao
                                             + " and sql_text not like 'show session status%'"
                                               " and sql_text not like 'set session%'");
-    if (!logLigado)
+    if (!logs.GeralJaLigado())
         admin.execute("truncate table mysql.general_log");
-    if (!lentoLigado)
+    if (!logs.LentoJaLigado())
         admin.execute("truncate table mysql.slow_log");
 
     // A log that was on already holds the whole session: the run is then what came between the
@@ -285,7 +299,7 @@ int Captura(const ConnectionSettings& s, const std::string& codFisica, const std
             ++statusVistos;
             continue;
         }
-        if (!logLigado || statusVistos == 2)
+        if (!logs.GeralJaLigado() || statusVistos == 2)
             comandos.push_back(std::move(sql));
     }
 

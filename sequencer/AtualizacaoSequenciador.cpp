@@ -49,6 +49,23 @@ std::string chave(const TAtualizacaoSequenciador::Entrada& e)
     return e.tabela + "/" + e.nome;
 }
 
+// What the entry held when the table's reading began; null when it was not read.
+const std::optional<std::string>* leituraDe(const TAtualizacaoSequenciador::Leitura& antes,
+    const TAtualizacaoSequenciador::Entrada& entrada)
+{
+    const auto lida = std::find_if(antes.begin(), antes.end(), [&](const auto& par) { return par.first == chave(entrada); });
+    return lida == antes.end() ? nullptr : &lida->second;
+}
+
+// What a select of one entry's sequencia found: nothing without a row, "\N" for NULL.
+std::optional<std::string> valorDaEntrada(const ResultRows& r)
+{
+    if (r.rows.empty())
+        return std::nullopt;
+    const Value& v = r.rows[0].at(0);
+    return v.isNull() ? std::string("\\N") : v.toText();
+}
+
 ContadorDaTabela contador(const std::string& Tabela, ContadorDaTabela::Situacao situacao,
     const TAtualizacaoSequenciador::Entrada& entrada, std::optional<std::string> antigo, std::int64_t novo)
 {
@@ -183,15 +200,16 @@ void TAtualizacaoSequenciador::AtualizarTabela(const std::string& N, bool em64, 
                                                  : std::vector { Destinos::Sequenciador(N) };
     for (int tentativa = 0; tentativa < kTentativas; ++tentativa) {
         const Leitura antes = LerEntradas(candidatas);
-        const std::string V = std::to_string(ultimaChave_.UltimoCodigo(N));
+        const std::int64_t valor = ultimaChave_.UltimoCodigo(N);
+        const std::string V = std::to_string(valor);
         const bool gravado = TabelaPaf(N) && !em64 ? GravaSequenciaPaf(N, V, antes) : GravarSeNaoMudou(candidatas[0], V, antes);
         if (gravado) {
             Registrar("Tabela atualizada: " + maiusculas(N));
             Registrar("Valor atualizado: " + V);
             Registrar("");
-            const auto lida = std::find_if(antes.begin(), antes.end(), [&](const auto& par) { return par.first == chave(gravada_); });
-            observador_.Tabela(contador(N, ContadorDaTabela::Situacao::Gravado, gravada_,
-                lida == antes.end() ? std::nullopt : lida->second, std::stoll(V)));
+            const auto* lida = leituraDe(antes, gravada_);
+            observador_.Tabela(
+                contador(N, ContadorDaTabela::Situacao::Gravado, gravada_, lida ? *lida : std::nullopt, valor));
             return;
         }
     }
@@ -208,8 +226,8 @@ bool TAtualizacaoSequenciador::GravaSequenciaPaf(const std::string& Tabela, cons
 bool TAtualizacaoSequenciador::GravarSeNaoMudou(const Entrada& entrada, const std::string& Valor, const Leitura& antes)
 {
     TransacaoDaEntrada transacao(dm_.Conexao);
-    const auto lida = std::find_if(antes.begin(), antes.end(), [&](const auto& par) { return par.first == chave(entrada); });
-    if (lida == antes.end() || LerEntrada(entrada, "for update") != lida->second)
+    const auto* lida = leituraDe(antes, entrada);
+    if (lida == nullptr || LerEntrada(entrada, "for update") != *lida)
         return false;
     dm_.ExecutaSQL(entrada.replace + valores(entrada.nome, Valor), true);
     transacao.Confirmar();
@@ -228,12 +246,8 @@ TAtualizacaoSequenciador::Leitura TAtualizacaoSequenciador::LerEntradas(const st
 std::optional<std::string> TAtualizacaoSequenciador::LerEntrada(const Entrada& entrada, const char* modo)
 {
     try {
-        const ResultRows r = dm_.Conexao.query("select sequencia from " + entrada.tabela + " where nome_arquivo = \""
-            + entrada.nome + "\" " + modo);
-        if (r.rows.empty())
-            return std::nullopt;
-        const Value& v = r.rows[0].at(0);
-        return v.isNull() ? std::string("\\N") : v.toText();
+        return valorDaEntrada(dm_.Conexao.query(
+            "select sequencia from " + entrada.tabela + " where nome_arquivo = \"" + entrada.nome + "\" " + modo));
     } catch (const ErroDoServidor& e) {
         // A missing sequencer table fails at its REPLACE, with the server's own message.
         if (e.TabelaInexistente())
@@ -296,11 +310,8 @@ void TAtualizacaoSequenciador::PreverTabela(const std::string& N, bool em64)
         : TabelaPaf(N)           ? (UsaSequenciador64() ? Destinos::Paf64(N) : Destinos::Sequenciador(N))
                                  : Destinos::Sequenciador(N);
     // Unlike the run's reading, a missing sequencer table is an error here: the run's REPLACE fails on it.
-    const ResultRows r = dm_.Conexao.query(
-        "select sequencia from " + destino.tabela + " where nome_arquivo = \"" + destino.nome + "\"");
-    std::optional<std::string> atual;
-    if (!r.rows.empty())
-        atual = r.rows[0].at(0).isNull() ? std::string("\\N") : r.rows[0].at(0).toText();
+    const auto atual = valorDaEntrada(dm_.Conexao.query(
+        "select sequencia from " + destino.tabela + " where nome_arquivo = \"" + destino.nome + "\""));
     observador_.Tabela(contador(N, ContadorDaTabela::Situacao::Previsto, destino, atual, novo));
 }
 
