@@ -405,8 +405,8 @@ TEST_P(ConsoleCtrlC, CtrlCWhileAStatementWaitsCancelsItOnTheServerAndLeavesNothi
     // The run's statement waits on the lock (the server gives up on its own after 5 s, and the
     // status would then be 5, not 130).
     const std::string esperando = "select count(*) from information_schema.processlist where db = '" + banco.nome()
-        + "' and state like 'Waiting for table%lock'";
-    EsperarAte([&] { return banco.valor(esperando) != "0"; }, std::chrono::seconds(30));
+        + "' and state like 'Waiting for table%lock' and id <> connection_id()";
+    EsperarAte([&] { return banco.valor(esperando) == "1"; }, std::chrono::seconds(30));
     ASSERT_EQ(banco.valor(esperando), "1");
     filho->Sinal(SIGINT);
     const Saida s = filho->Esperar();
