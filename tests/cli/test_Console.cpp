@@ -403,11 +403,11 @@ TEST_P(ConsoleCtrlC, CtrlCWhileAStatementWaitsCancelsItOnTheServerAndLeavesNothi
 
     auto filho = console.Iniciar(c.argumentos);
     // The run's statement waits on the lock (the server gives up on its own after 5 s, and the
-    // status would then be 5, not 130).
+    // status would then be 5, not 130). Seen once is enough: the server waits in steps of a
+    // second, and a second look may fall between two steps, where the state is not the wait's.
     const std::string esperando = "select count(*) from information_schema.processlist where db = '" + banco.nome()
         + "' and state like 'Waiting for table%lock' and id <> connection_id()";
-    EsperarAte([&] { return banco.valor(esperando) == "1"; }, std::chrono::seconds(30));
-    ASSERT_EQ(banco.valor(esperando), "1");
+    ASSERT_TRUE(EsperarAte([&] { return banco.valor(esperando) == "1"; }, std::chrono::seconds(30)));
     filho->Sinal(SIGINT);
     const Saida s = filho->Esperar();
     trava.execute("unlock tables");
