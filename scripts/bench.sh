@@ -390,7 +390,9 @@ bench_db() {
 start_display() {
   local waited=0
   : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  # -noreset: with no window manager each launch leaves the server without a client, and the
+  # next launch's first connection would meet a server in the middle of its reset.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   until [ -s "$work/display" ]; do
     kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; die "o Xvfb não subiu"; }
@@ -401,13 +403,25 @@ start_display() {
   display=:$(tr -dc 0-9 <"$work/display")
 }
 
+# What a launch that cannot reach the display leaves to go on.
+display_state() {
+  if kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "bench: o Xvfb ($xvfb_pid, $display) ainda roda; /tmp/.X11-unix: $(ls /tmp/.X11-unix 2>&1 | tr '\n' ' ')"
+  else
+    echo "bench: o Xvfb ($xvfb_pid, $display) terminou"
+  fi
+  tail -n 20 "$work/xvfb.log"
+}
+
 # Milliseconds from launch to the main window mapped; the program is closed afterwards.
 launch_once() {
   local ready mapped started ns
   coproc ESPERA_PROC { DISPLAY=$display exec "$ESPERA" "$TITLE"; }
   espera_pid=$ESPERA_PROC_PID
-  read -r -t 10 -u "${ESPERA_PROC[0]}" ready || die "quorvel-bench-espera não começou a escutar"
-  [ "$ready" = pronto ] || die "quorvel-bench-espera: $ready"
+  if ! read -r -t 10 -u "${ESPERA_PROC[0]}" ready || [ "$ready" != pronto ]; then
+    display_state >&2
+    die "quorvel-bench-espera não começou a escutar${ready:+: $ready}"
+  fi
   started=$EPOCHREALTIME
   env -u QT_QPA_PLATFORM DISPLAY="$display" XDG_RUNTIME_DIR="$work/xdg" "$work/app/quorvel" >"$work/app.log" 2>&1 &
   app_pid=$!

@@ -64,12 +64,15 @@ TUltimaChave::Chave TUltimaChave::ColunaChave(const std::string& Tabela)
             primaria = Chave { campos->field("field").toText(), campos->field("type").toText() };
     }
     if (primaria) {
-        primaria->unicaPrimaria = colunasDaPrimaria == 1;
+        // A composite key's first column by position need not lead its index.
+        primaria->lideraUmIndice = colunasDaPrimaria == 1;
         return *primaria;
     }
-    // Without a primary key the first column is the key.
+    // Without a primary key the first column is the key; MUL or UNI: it leads an index.
     campos->first();
-    Chave primeira { campos->field("field").toText(), campos->field("type").toText() };
+    const std::string indice = campos->field("key").toText();
+    Chave primeira { campos->field("field").toText(), campos->field("type").toText(),
+        indice == "MUL" || indice == "UNI" };
     campos->close();
     return primeira;
 }
@@ -99,9 +102,10 @@ std::int64_t TUltimaChave::UltimoCodigo(const std::string& Tabela)
     const std::string& K = chave.campo;
     const bool chaveTexto = tipoTexto(chave.tipo);
     // max() over the matches and the first match in descending order are the same key: on an
-    // integer column both orders are numeric, and the text of an integer has no leading zeros, so
-    // the stripped text and its errors are the same too. Only the index makes it faster.
-    const bool pelaChave = rapido_ && chave.unicaPrimaria && tipoInteiro(chave.tipo);
+    // integer column both orders are numeric, NULL never matches the like, and the text of an
+    // integer has no leading zeros, so the stripped text and its errors are the same too. Only
+    // the index makes it faster.
+    const bool pelaChave = rapido_ && chave.lideraUmIndice && tipoInteiro(chave.tipo);
 
     // On text keys max() is text order (99001 above 100001, 0005001 above 100001): the greatest
     // whole number comes first instead, and keys that are not whole numbers take no part.

@@ -19,16 +19,17 @@ public:
     // The branch number written with at least three digits.
     std::string SufixoFilial() const;
 
-    // Opt-in: where the key is a single-column integer primary key, the same value is read
-    // through the index (the greatest matching key first) instead of max() over every match.
-    // Off, the statements are those above, exactly.
+    // Opt-in: where the key is an integer column that leads an index of its own (the only column
+    // of the primary key, or a table's first column with a plain or unique index on it), the
+    // same value is read through that index (the greatest matching key first) instead of max()
+    // over every match. Off, the statements are those above, exactly.
     void UsarModoRapido(bool rapido) { rapido_ = rapido; }
 
 private:
     struct Chave {
         std::string campo;
         std::string tipo;
-        bool unicaPrimaria = false; // the primary key's only column
+        bool lideraUmIndice = false; // an index reads it in order: it leads one of its own
     };
     Chave ColunaChave(const std::string& Tabela);
 

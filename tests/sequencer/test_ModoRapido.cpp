@@ -143,12 +143,20 @@ const Caso kChaves[] = {
         "select SUBSTRING(max(redf_id), 1, LENGTH(max(redf_id))-3) \r\nfrom redf\r\nwhere redf_id like \"%005\"\r\n"
         "and filial_id = 5",
         "" },
-    { "a plain index on the key is no primary key",
+    { "no primary key, a plain index on the key with NULLs and ties: read through the index",
         { "create table log_controlados (log_controlados_id bigint, key (log_controlados_id))",
-            "insert into log_controlados values (6005), (18005)" },
-        "log_controlados", { { 5, "18" } },
+            "insert into log_controlados values (6005), (18005), (18005), (NULL), (-7005), (99006)" },
+        "log_controlados", { { 5, "18" }, { 6, "99" }, { 8, "0" } },
         "select SUBSTRING(max(log_controlados_id), 1, LENGTH(max(log_controlados_id))-3) \r\nfrom log_controlados\r\n"
         "where log_controlados_id like \"%005\"",
+        "select SUBSTRING(log_controlados_id, 1, LENGTH(log_controlados_id)-3) \r\nfrom log_controlados\r\n"
+        "where log_controlados_id like \"%005\"\r\norder by log_controlados_id desc limit 1" },
+    { "no primary key, the key second in an index: the specified statement",
+        { "create table log_lotes (log_lotes_id bigint, filial_id int, key (filial_id, log_lotes_id))",
+            "insert into log_lotes values (6005, 5), (18005, 5), (28005, 6)" },
+        "log_lotes", { { 5, "18" } },
+        "select SUBSTRING(max(log_lotes_id), 1, LENGTH(max(log_lotes_id))-3) \r\nfrom log_lotes\r\n"
+        "where log_lotes_id like \"%005\"\r\nand filial_id = 5",
         "" },
     { "composite primary key: the specified statement",
         { "create table config_tributaria_aliq (id bigint, uf char(2), filial_id int, primary key (uf, id))",
@@ -238,8 +246,8 @@ TEST_P(ModoRapidoNoGerado, BothModesGiveEveryTableTheSameValueOnTheGeneratedData
 {
     const std::string opcoes = GetParam().opcoes;
 
-    // Counted from the generator's catalogue: no primary key, a plain index, a composite key, text keys.
-    const std::set<std::string> semIndice = { "redf", "log_controlados", "config_tributaria_aliq" };
+    // Counted from the generator's catalogue: no index on the key, a composite key, text keys.
+    const std::set<std::string> semIndice = { "redf", "config_tributaria_aliq" };
     const std::set<std::string> texto = { "pedidoeletronico_cod", "arqs_efd" };
     const std::int32_t filiais[] = { 1, 2, 7, 15, 42, 999, 1000, 0 };
 
@@ -296,11 +304,12 @@ TEST_P(ModoRapidoNoGerado, BothModesGiveEveryTableTheSameValueOnTheGeneratedData
     EXPECT_EQ(gravados[1], gravados[0]);
     EXPECT_GT(logs[0].size(), 200u);
 
-    // The specified run sent max() or the text form alone; the fast run read through the key
-    // every table but those without a single-column integer primary key.
+    // The specified run sent max() or the text form alone; the fast run read through an index
+    // every table whose integer key leads one (log_controlados' plain index among them).
     std::set<std::string> pelaChave = lidasPor[0]["max"];
     for (const std::string& t : semIndice)
         EXPECT_EQ(pelaChave.erase(t), 1u) << t;
+    EXPECT_EQ(pelaChave.count("log_controlados"), 1u);
     EXPECT_GT(pelaChave.size(), 70u);
     using Formas = std::map<std::string, std::set<std::string>>;
     EXPECT_EQ(lidasPor[0], (Formas { { "max", lidasPor[0]["max"] }, { "texto", texto } }));
