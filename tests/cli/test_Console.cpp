@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -403,11 +404,14 @@ TEST_P(ConsoleCtrlC, CtrlCWhileAStatementWaitsCancelsItOnTheServerAndLeavesNothi
 
     auto filho = console.Iniciar(c.argumentos);
     // The run's statement waits on the lock (the server gives up on its own after 5 s, and the
-    // status would then be 5, not 130). Seen once is enough: the server waits in steps of a
-    // second, and a second look may fall between two steps, where the state is not the wait's.
+    // status would then be 5, not 130). Seen twice, 50 ms apart: a wait seen once has been seen
+    // to end within milliseconds under load.
     const std::string esperando = "select count(*) from information_schema.processlist where db = '" + banco.nome()
         + "' and state like 'Waiting for table%lock' and id <> connection_id()";
-    ASSERT_TRUE(EsperarAte([&] { return banco.valor(esperando) == "1"; }, std::chrono::seconds(30)));
+    const auto espera = [&] { return banco.valor(esperando) == "1"; };
+    ASSERT_TRUE(EsperarAte(
+        [&] { return espera() && (std::this_thread::sleep_for(std::chrono::milliseconds(50)), espera()); },
+        std::chrono::seconds(30)));
     filho->Sinal(SIGINT);
     const Saida s = filho->Esperar();
     trava.execute("unlock tables");
