@@ -391,7 +391,7 @@ start_display() {
   local waited=0
   : >"$work/display"
   # -noreset: with no window manager each launch leaves the server without a client, and the
-  # next launch's first connection would meet a server in the middle of its reset.
+  # next launch's first connection could meet a server in the middle of its reset.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   until [ -s "$work/display" ]; do
