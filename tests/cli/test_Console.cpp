@@ -408,10 +408,13 @@ TEST_P(ConsoleCtrlC, CtrlCWhileAStatementWaitsCancelsItOnTheServerAndLeavesNothi
     // to end within milliseconds under load.
     const std::string esperando = "select count(*) from information_schema.processlist where db = '" + banco.nome()
         + "' and state like 'Waiting for table%lock' and id <> connection_id()";
-    const auto espera = [&] { return banco.valor(esperando) == "1"; };
-    ASSERT_TRUE(EsperarAte(
-        [&] { return espera() && (std::this_thread::sleep_for(std::chrono::milliseconds(50)), espera()); },
-        std::chrono::seconds(30)));
+    const auto vistaDuasVezes = [&] {
+        if (banco.valor(esperando) != "1")
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return banco.valor(esperando) == "1";
+    };
+    ASSERT_TRUE(EsperarAte(vistaDuasVezes, std::chrono::seconds(30)));
     filho->Sinal(SIGINT);
     const Saida s = filho->Esperar();
     trava.execute("unlock tables");

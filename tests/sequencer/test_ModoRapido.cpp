@@ -247,7 +247,7 @@ TEST_P(ModoRapidoNoGerado, BothModesGiveEveryTableTheSameValueOnTheGeneratedData
     const std::string opcoes = GetParam().opcoes;
 
     // Counted from the generator's catalogue: no index on the key, a composite key, text keys.
-    const std::set<std::string> semIndice = { "redf", "config_tributaria_aliq" };
+    const std::set<std::string> ficamNoMax = { "redf", "config_tributaria_aliq" };
     const std::set<std::string> texto = { "pedidoeletronico_cod", "arqs_efd" };
     const std::int32_t filiais[] = { 1, 2, 7, 15, 42, 999, 1000, 0 };
 
@@ -307,13 +307,13 @@ TEST_P(ModoRapidoNoGerado, BothModesGiveEveryTableTheSameValueOnTheGeneratedData
     // The specified run sent max() or the text form alone; the fast run read through an index
     // every table whose integer key leads one (log_controlados' plain index among them).
     std::set<std::string> pelaChave = lidasPor[0]["max"];
-    for (const std::string& t : semIndice)
+    for (const std::string& t : ficamNoMax)
         EXPECT_EQ(pelaChave.erase(t), 1u) << t;
     EXPECT_EQ(pelaChave.count("log_controlados"), 1u);
     EXPECT_GT(pelaChave.size(), 70u);
     using Formas = std::map<std::string, std::set<std::string>>;
     EXPECT_EQ(lidasPor[0], (Formas { { "max", lidasPor[0]["max"] }, { "texto", texto } }));
-    EXPECT_EQ(lidasPor[1], (Formas { { "indice", pelaChave }, { "max", semIndice }, { "texto", texto } }));
+    EXPECT_EQ(lidasPor[1], (Formas { { "indice", pelaChave }, { "max", ficamNoMax }, { "texto", texto } }));
 }
 
 INSTANTIATE_TEST_SUITE_P(, ModoRapidoNoGerado, ::testing::ValuesIn(kGerados), PelaDescricao());
