@@ -51,13 +51,17 @@ install_ed25519_plugin() {
   version=$(quorvel_deb_version mariadb-server-core)
   warn "extraindo auth_ed25519.so do mariadb-server $version para $plugin_dir"
   download=$(mktemp -d)
-  trap 'rm -rf "$download"' EXIT
   [ "$(id -u)" -ne 0 ] || apt_opts=(-o APT::Sandbox::User=root)
-  (cd "$download" && apt-get "${apt_opts[@]}" download -q "mariadb-server=$version") ||
-    die "não foi possível baixar o mariadb-server $version"
-  dpkg-deb -x "$download"/mariadb-server_*.deb "$download/x"
-  mkdir -p "$plugin_dir"
-  cp "$download/x/usr/lib/mysql/plugin/auth_ed25519.so" "$plugin_dir/"
+  # In a subshell, so the folder goes however it ends and the trap names a variable still set.
+  (
+    trap 'rm -rf "$download"' EXIT
+    (cd "$download" && apt-get "${apt_opts[@]}" download -q "mariadb-server=$version") ||
+      die "não foi possível baixar o mariadb-server $version"
+    dpkg-deb -x "$download"/mariadb-server_*.deb "$download/x" || die "o pacote mariadb-server $version não abriu"
+    mkdir -p "$plugin_dir"
+    cp "$download/x/usr/lib/mysql/plugin/auth_ed25519.so" "$plugin_dir/" ||
+      die "o mariadb-server $version não tem auth_ed25519.so"
+  )
 }
 
 case "${1:-test}" in

@@ -72,7 +72,13 @@ ensure_deb_src() {
     done
   )
   local oneline
-  oneline=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p')
+  # A stock Debian 12 has no one-line lists at all; only those that exist are read.
+  local lists=()
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ ! -f "$f" ] || lists+=("$f")
+  done
+  oneline=""
+  [ ${#lists[@]} -eq 0 ] || oneline=$(sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "${lists[@]}")
   if [ -n "$oneline" ]; then
     "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/quorvel-deb-src.list >/dev/null <<<"$oneline"
   fi

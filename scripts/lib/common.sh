@@ -5,6 +5,9 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Errors start with the script's name, as they always have: "test-server: ...".
 QUORVEL_NAME=$(basename "$0" .sh)
+# A step that fails under set -e says which, instead of ending the script without a word.
+set -E
+trap 'echo "$QUORVEL_NAME: falhou (status $?, linha $LINENO): $BASH_COMMAND" >&2' ERR
 # shellcheck source=../cache.sh
 . "$ROOT/scripts/cache.sh"
 
