@@ -35,14 +35,17 @@ constexpr unsigned kPrazoDoPing = 5;
 
 // Every session of the program: a lock held by a till ends the waiting statement with the
 // server's "Lock wait timeout exceeded" within a minute (never later than the server's own
-// setting); a value the column cannot hold is an error, not a clamped or cut-short write; and
-// the session of a PC that lost power mid-run, with its locks, is dropped within 10 minutes
-// instead of the server's 8 hours (an idle window connects again before its next run).
-constexpr const char* kAjustesDaSessao
-    = "SET SESSION lock_wait_timeout = LEAST(@@global.lock_wait_timeout, 60),"
-      " innodb_lock_wait_timeout = LEAST(@@global.innodb_lock_wait_timeout, 60),"
-      " wait_timeout = LEAST(@@global.wait_timeout, 600),"
-      " sql_mode = CONCAT_WS(',', NULLIF(@@session.sql_mode, ''), 'STRICT_ALL_TABLES')";
+// setting); the session of a PC that lost power mid-run, with its locks, is dropped within 10
+// minutes instead of the server's 8 hours (an idle window connects again before its next run);
+// and each statement is its own transaction unless a run opens one, even where the server
+// starts sessions with autocommit off, so that no lock outlives the statement that took it.
+// MySQL takes these values only as integers, hence the casts.
+constexpr const char* kAjustesDaSessao[] = {
+    "autocommit = 1",
+    "lock_wait_timeout = CAST(LEAST(@@global.lock_wait_timeout, 60) AS UNSIGNED)",
+    "innodb_lock_wait_timeout = CAST(LEAST(@@global.innodb_lock_wait_timeout, 60) AS UNSIGNED)",
+    "wait_timeout = CAST(LEAST(@@global.wait_timeout, 600) AS UNSIGNED)",
+};
 
 // A silent link (a pulled cable, a VPN gone) is dropped after about 45 seconds; a live
 // server answers the probes, so a long statement or lock wait is never cut.
@@ -51,6 +54,25 @@ constexpr KeepaliveTcp kKeepalive { 20, 5, 5, 45 };
 bool isLinkLost(unsigned codigo)
 {
     return codigo == CR_SERVER_GONE_ERROR || codigo == CR_SERVER_LOST || codigo == CR_SERVER_LOST_EXTENDED;
+}
+
+// The warnings of a non-strict server that mean a written value is not the one sent.
+bool altersWrittenValue(unsigned codigo)
+{
+    switch (codigo) {
+    case ER_WARN_DATA_OUT_OF_RANGE:
+    case ER_DATA_OUT_OF_RANGE:
+    case WARN_DATA_TRUNCATED:
+    case ER_DATA_TOO_LONG:
+    case ER_TRUNCATED_WRONG_VALUE:
+    case ER_TRUNCATED_WRONG_VALUE_FOR_FIELD:
+    case ER_INVALID_CHARACTER_STRING:
+    case ER_WARN_NULL_TO_NOTNULL:
+    case ER_BAD_NULL_ERROR:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isIntegerType(enum_field_types tipo)
@@ -173,11 +195,37 @@ std::vector<Column> describeAll(MYSQL_RES* resultado)
     return colunas;
 }
 
+// The settings in one statement; should a server refuse it (one that lacks a variable, or takes
+// a value in another form), each alone, leaving out those it refuses: a setting never stops the login.
+void ajustarSessao(MYSQL* m)
+{
+    const auto enviar = [m](const std::string& sql) {
+        if (mysql_real_query(m, sql.data(), sql.size()) == 0)
+            return true;
+        if (isLinkLost(mysql_errno(m)))
+            throw ErroDoServidor(mysql_errno(m), mysql_error(m));
+        return false;
+    };
+    std::string todos;
+    for (const char* ajuste : kAjustesDaSessao)
+        todos += (todos.empty() ? "SET SESSION " : ", ") + std::string(ajuste);
+    if (enviar(todos))
+        return;
+    for (const char* ajuste : kAjustesDaSessao)
+        enviar("SET SESSION " + std::string(ajuste));
+}
+
 } // namespace
 
 bool ErroDoServidor::TabelaInexistente() const
 {
     return codigo_ == ER_NO_SUCH_TABLE;
+}
+
+bool ErroDoServidor::AcessoNegado() const
+{
+    return codigo_ == ER_DBACCESS_DENIED_ERROR || codigo_ == ER_TABLEACCESS_DENIED_ERROR
+        || codigo_ == ER_SPECIFIC_ACCESS_DENIED_ERROR;
 }
 
 void Connection::HandleCloser::operator()(st_mysql* m) const
@@ -209,7 +257,6 @@ void Connection::open(const ConnectionSettings& settings, unsigned prazoDeRespos
         opcao(MYSQL_OPT_WRITE_TIMEOUT, &prazoDeResposta, "MYSQL_OPT_WRITE_TIMEOUT");
     }
     opcao(MYSQL_SET_CHARSET_NAME, "utf8mb4", "MYSQL_SET_CHARSET_NAME");
-    opcao(MYSQL_INIT_COMMAND, kAjustesDaSessao, "MYSQL_INIT_COMMAND");
     // Said either way, so that the library's version does not decide (3.4 verifies by default,
     // and store servers often have a self-signed certificate).
     my_bool exigirTls = settings.requireTls ? 1 : 0;
@@ -231,6 +278,8 @@ void Connection::open(const ConnectionSettings& settings, unsigned prazoDeRespos
     // utf8mb4 came with MySQL 5.5.3; older servers get utf8.
     if (mysql_get_server_version(m) < 50503 && mysql_set_character_set(m, "utf8") != 0)
         throw ErroDoServidor(mysql_errno(m), mysql_error(m));
+
+    ajustarSessao(m);
 
     try {
         LigarKeepalive(static_cast<std::uintptr_t>(mysql_get_socket(m)), kKeepalive);
@@ -469,4 +518,18 @@ std::uint64_t Connection::execute(const std::string& sql)
     const std::uint64_t afetadas = mysql_affected_rows(m);
     discardPendingResults();
     return afetadas;
+}
+
+void Connection::failIfValueAltered()
+{
+    if (mysql_warning_count(requireOpen()) == 0)
+        return;
+    // Level, Code, Message.
+    for (const auto& aviso : query("SHOW WARNINGS").rows) {
+        if (aviso.size() < 3)
+            continue;
+        const auto codigo = static_cast<unsigned>(aviso[1].toInt64());
+        if (altersWrittenValue(codigo))
+            throw ErroDoServidor(codigo, aviso[2].toText());
+    }
 }

@@ -67,6 +67,12 @@ public:
     // Rows affected.
     std::uint64_t execute(const std::string& sql);
 
+    // After a statement that writes: raises ErroDoServidor with the server's warning when one
+    // says that a value written was changed to fit the column (out of range, cut short, not a
+    // number, a NULL made a default). The server is asked (SHOW WARNINGS) only when the
+    // statement's reply counted warnings. A default taken by a column not written is no change.
+    void failIfValueAltered();
+
     // From another thread: drops the link, so that the statement in progress fails at once
     // with a lost connection. For a server that cannot be reached to cancel it.
     void cancel();

@@ -16,6 +16,8 @@ public:
     unsigned codigo() const { return codigo_; }
     // The statement named a table that does not exist.
     bool TabelaInexistente() const;
+    // The account lacks the right for what the statement does.
+    bool AcessoNegado() const;
 
 private:
     unsigned codigo_;

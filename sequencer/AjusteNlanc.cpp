@@ -16,12 +16,25 @@ std::string comCrase(const std::string& nome)
     return saida + "`";
 }
 
-// nlanc is locked against writes from the till between the check and the new counter.
+// nlanc is locked against writes from the till between the check and the new counter. An
+// account without the LOCK TABLES right (enough for the adjustment without this guard) goes on
+// with the check of the locking read alone.
 class TabelaNlancTravada {
 public:
-    explicit TabelaNlancTravada(Connection& conexao) : conexao_(conexao) { conexao_.execute("lock tables nlanc write"); }
+    explicit TabelaNlancTravada(Connection& conexao) : conexao_(conexao)
+    {
+        try {
+            conexao_.execute("lock tables nlanc write");
+            travada_ = true;
+        } catch (const ErroDoServidor& e) {
+            if (!e.AcessoNegado())
+                throw;
+        }
+    }
     ~TabelaNlancTravada()
     {
+        if (!travada_)
+            return;
         try {
             conexao_.execute("unlock tables");
         } catch (const std::exception&) {
@@ -33,6 +46,7 @@ public:
 
 private:
     Connection& conexao_;
+    bool travada_ = false;
 };
 
 bool iguais(const ConteudoNlanc& a, const ConteudoNlanc& b)
@@ -125,11 +139,17 @@ bool TAjusteNlanc::Executar()
     }
     diario_.Gravar(antigas);
     dm_.ExecutaSQL("truncate table nlanc", true);
+    bool novoGravado = false;
     try {
         dm_.ExecutaSQL("replace into nlanc(nlanc_id) values(" + std::to_string(M) + ")", true);
+        novoGravado = true;
+        dm_.Conexao.failIfValueAltered();
     } catch (const ErroGeral& e) {
         std::size_t inseridas = 0;
         try {
+            // Written, but fitted to the column by a non-strict server: that row goes before the old ones return.
+            if (novoGravado)
+                dm_.ExecutaSQL("truncate table nlanc", true);
             Inserir(dm_.Conexao, antigas, inseridas);
         } catch (const std::exception& falha) {
             const std::string estado = inseridas == 0

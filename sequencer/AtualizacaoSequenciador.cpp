@@ -230,6 +230,8 @@ bool TAtualizacaoSequenciador::GravarSeNaoMudou(const Entrada& entrada, const st
     if (lida == nullptr || LerEntrada(entrada, "for update") != *lida)
         return false;
     dm_.ExecutaSQL(entrada.replace + valores(entrada.nome, Valor), true);
+    // A non-strict server fits a value the column cannot hold; that write is rolled back.
+    dm_.Conexao.failIfValueAltered();
     transacao.Confirmar();
     gravada_ = entrada;
     return true;

@@ -8,8 +8,9 @@ const char* const kOutraAtualizacaoEmAndamento
 
 namespace {
 
-// md5 keeps the name within the server's 64 characters for any database name.
-constexpr const char* kNome = "concat(\"quorvel.\", md5(database()))";
+// Within the server's 64 characters for any database name, with functions every server has
+// (MySQL 9 has no md5). Two databases whose names share their first 56 characters share it.
+constexpr const char* kNome = "concat(\"quorvel.\", left(database(), 56))";
 
 } // namespace
 

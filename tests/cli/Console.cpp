@@ -107,7 +107,7 @@ bool SoLeitura(std::string sql)
     sql.erase(0, sql.find_first_not_of(" \r\n"));
     const auto comeca = [&](const char* p) { return sql.rfind(p, 0) == 0; };
     const bool leitura = comeca("select ") || comeca("SELECT ") || comeca("show ") || comeca("SHOW ")
-        || comeca("SET SESSION lock_wait_timeout");
+        || comeca("SET SESSION ");
     return leitura && !Contem(sql, " for update") && !Contem(sql, " lock in share mode") && !Contem(sql, "get_lock(")
         && !Contem(sql, "release_lock(");
 }

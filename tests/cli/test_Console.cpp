@@ -101,7 +101,7 @@ const CasoCodigo kDesfechos[] = {
         "Unknown database '%DB_nao'", "Fim: sem conexão com o servidor", false },
     { "another run holds the update lock", {},
         [](BancoDeTeste& b, ConnectionSettings&, std::string&) {
-            b.query("select get_lock(concat(\"quorvel.\", md5(database())), 0)");
+            b.query("select get_lock(concat(\"quorvel.\", left(database(), 56)), 0)");
         },
         5, std::string("quorvel-cli: ") + kOutraAtualizacaoEmAndamento + ".\n", "Fim: interrompida por erro", false },
     { "a table the run cannot read", {},

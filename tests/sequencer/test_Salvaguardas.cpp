@@ -25,7 +25,7 @@ const std::vector<std::string> kBase = {
     "insert into movment values (700, 1), (650, 1), (900, 2)",
 };
 
-const char* const kNomeDaTrava = "concat(\"quorvel.\", md5(database()))";
+const char* const kNomeDaTrava = "concat(\"quorvel.\", left(database(), 56))";
 
 class Salvaguardas : public BancoConectado {
 protected:
@@ -217,7 +217,7 @@ TEST(DiarioNlanc, KeepsEveryValueAsItWas)
     EXPECT_NE(MensagemDe([&] { diario.Ler(); }).find("não é um registro de ajuste da Nlanc legível"), std::string::npos);
 }
 
-// The program's session is strict, so a value the column cannot hold is an error, not a clamp.
+// A value the column cannot hold, fitted by a non-strict server, is an error and is not kept.
 TEST_P(SessaoEstrita, OnAServerWithoutStrictModeAValueTheColumnCannotHoldEndsTheRun)
 {
     const CasoEstrito& c = GetParam();
@@ -255,17 +255,19 @@ TEST_P(SessaoEstrita, OnAServerWithoutStrictModeAValueTheColumnCannotHoldEndsThe
 
 INSTANTIATE_TEST_SUITE_P(, SessaoEstrita, ::testing::ValuesIn(kValoresGrandes), PelaDescricao());
 
-TEST_F(Salvaguardas, TheSessionBoundsItsWaitsAndIsStrict)
+TEST_F(Salvaguardas, TheSessionBoundsItsWaitsCommitsEachStatementAndKeepsTheServersMode)
 {
     const ResultRows r = dm.Conexao.query("select @@session.lock_wait_timeout, @@session.innodb_lock_wait_timeout,"
-                                          " @@session.wait_timeout, @@session.sql_mode, @@global.lock_wait_timeout");
+                                          " @@session.wait_timeout, @@session.sql_mode, @@global.lock_wait_timeout,"
+                                          " @@session.autocommit, @@global.sql_mode");
     const auto& v = r.rows.at(0);
     // The test server's own 5 s stays, being shorter than the program's minute.
     EXPECT_EQ(v[4].toText(), "5");
     EXPECT_EQ(v[0].toText(), "5");
     EXPECT_EQ(v[1].toText(), "5");
     EXPECT_EQ(v[2].toText(), "600");
-    EXPECT_NE(v[3].toText().find("STRICT_ALL_TABLES"), std::string::npos) << v[3].toText();
+    EXPECT_EQ(v[5].toText(), "1");
+    EXPECT_EQ(v[3].toText(), v[6].toText());
 }
 
 TEST_F(Salvaguardas, ARestoreThatPutsBackOnlySomeRowsSaysSo)

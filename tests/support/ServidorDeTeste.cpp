@@ -140,10 +140,10 @@ bool EhDeControle(const std::string& comando)
     const auto termina = [&](std::string_view p) {
         return comando.size() >= p.size() && comando.compare(comando.size() - p.size(), p.size(), p) == 0;
     };
-    return comeca("SET SESSION lock_wait_timeout") || comando == "start transaction" || comando == "commit"
+    return comeca("SET SESSION ") || comando == "start transaction" || comando == "commit"
         || comando == "rollback" || comando == "lock tables nlanc write" || comando == "unlock tables"
         || termina(" lock in share mode") || termina(" for update") || comeca("select get_lock(")
-        || comeca("select release_lock(");
+        || comeca("select release_lock(") || comando == "SHOW WARNINGS";
 }
 
 std::vector<std::string> SemControle(const std::vector<std::string>& comandos)
