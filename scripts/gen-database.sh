@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Generates a demo back-office database with every catalogue table, the sequencer tables,
-# nlanc and movment, filled server-side from MariaDB's SEQUENCE engine.
+# nlanc and movment, filled server-side from MariaDB's SEQUENCE engine (on MySQL, which has
+# none, from joined digit tables).
 #
 #   scripts/gen-database.sh [--credentials FILE] [--replace] [--jobs N] [--filiais N] [--loja] DBNAME [SCALE]
 #
@@ -324,8 +325,8 @@ table_sql() {
   local all=("${cols[@]}" "${keys[@]}")
   local IFS=,
   printf 'CREATE TABLE %s (%s) ENGINE=InnoDB;\n' "$name" "${all[*]}"
-  printf 'BEGIN;\nINSERT INTO %s (%s) SELECT %s FROM seq_1_to_%s s;\nCOMMIT;\n' \
-    "$name" "${insert_cols[*]}" "${insert_vals[*]}" "$rows"
+  printf 'BEGIN;\nINSERT INTO %s (%s) SELECT %s FROM %s s;\nCOMMIT;\n' \
+    "$name" "${insert_cols[*]}" "${insert_vals[*]}" "$(numbers_to "$rows")"
 }
 
 # SQL that writes a too-low sequencer row, found as the program itself finds the last key.
@@ -377,11 +378,11 @@ movment_sql() {
        "filial_id INT NOT NULL, data_movimento DATETIME NOT NULL, historico VARCHAR(60) NOT NULL," \
        "valor DECIMAL(12,2) NOT NULL, KEY ix_movment_filial (filial_id)) ENGINE=InnoDB;"
   # Two lines per entry number, numbered per branch.
-  printf 'BEGIN;\nINSERT INTO movment (movment_id, numlanc, filial_id, data_movimento, historico, valor) SELECT s.seq, (%s - 1) DIV 2 + 1, %s, %s, %s, %s FROM seq_1_to_%s s;\nCOMMIT;\n' \
+  printf 'BEGIN;\nINSERT INTO movment (movment_id, numlanc, filial_id, data_movimento, historico, valor) SELECT s.seq, (%s - 1) DIV 2 + 1, %s, %s, %s, %s FROM %s s;\nCOMMIT;\n' \
     "$seq" "$br_expr" \
     "TIMESTAMP'2019-01-01 08:00:00' + INTERVAL (s.seq * 3) MINUTE" \
     "ELT(1 + s.seq % 4, 'Venda à vista', 'Venda a prazo', 'Recebimento de título', 'Pagamento a fornecedor')" \
-    "((s.seq * 6151) % 500000) / 100" "$rows"
+    "((s.seq * 6151) % 500000) / 100" "$(numbers_to "$rows")"
 }
 
 # The counter a little behind the demo branch's last entry.
@@ -393,7 +394,32 @@ run_sql() {
   "${client[@]}"
 }
 
+# The rows 1 to N in a column seq: MariaDB's sequence table, else digit tables joined.
+numbers_to() {
+  local n=$1 place=1 i=0 sum="" from=""
+  if [ "$sequence_engine" -eq 1 ]; then
+    printf 'seq_1_to_%s' "$n"
+    return
+  fi
+  local digits="(SELECT 0 d UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9)"
+  while [ "$place" -lt "$n" ]; do
+    sum+="${sum:+ + }d$i.d * $place"
+    from+="${from:+, }$digits d$i"
+    place=$((place * 10))
+    i=$((i + 1))
+  done
+  if [ -z "$sum" ]; then
+    if [ "$n" -ge 1 ]; then printf '(SELECT 1 AS seq)'; else printf '(SELECT 1 AS seq FROM DUAL WHERE 1 = 0)'; fi
+    return
+  fi
+  printf '(SELECT %s + 1 AS seq FROM %s WHERE %s < %s)' "$sum" "$from" "$sum" "$n"
+}
+
 started=$(date +%s.%N)
+
+version=$(echo "SELECT VERSION();" | run_sql) || die "não foi possível falar com o servidor"
+sequence_engine=0
+[[ "$version" != *MariaDB* ]] || sequence_engine=1
 
 if [ "$replace" -eq 0 ]; then
   exists=$(echo "SHOW DATABASES LIKE '$db';" | run_sql) || die "não foi possível falar com o servidor"

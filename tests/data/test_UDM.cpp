@@ -223,7 +223,8 @@ TEST_F(DataModule, ConnectsOverTcpWithUtf8mb4AndNeverReconnectsByItself)
 
     local.Reconectar();
     EXPECT_TRUE(local.ConexaoAtiva());
-    EXPECT_EQ(local.RetornaValor("select 1", Value(), true), Value(std::int32_t { 1 }));
+    // MySQL types the literal as a BIGINT, MariaDB as an INT.
+    EXPECT_EQ(local.RetornaValor("select 1", Value(), true).toInt64(), 1);
 }
 
 TEST_F(DataModule, LerIniEConectarUnscramblesThePassword)
@@ -255,7 +256,7 @@ TEST_F(DataModule, ASessionInAnsiQuotesModeIsNamedInTheError)
 
     dm.ExecutaSQL("set session sql_mode = ''", true);
     EXPECT_EQ(MensagemDe([&] { dm.RetornaValor("select nada from t", Value(""), true); }),
-        "Unknown column 'nada' in 'SELECT'");
+        banco.erroDe("select nada from t"));
 }
 
 TEST_F(DataModule, AccentedPasswordsReachAccountsMadeFromEitherKindOfClient)

@@ -20,7 +20,7 @@ protected:
             kMovmentSemIndice,
             // Big enough that the greatest key takes a while to find, as on a store's database.
             "create table clientes (clientes_id bigint primary key) engine=MyISAM",
-            "insert into clientes select seq * 1000 + 1 from seq_1_to_3000000",
+            "insert into clientes select seq * 1000 + 1 from (" + NumerosAte(3000000) + ") numeros",
             "insert into sequenciador values ('clientes', 3000000)",
         });
         EncherMovment(banco, 1, 8000000);

@@ -165,7 +165,7 @@ TEST_F(Salvaguardas, TheNlancJournalExistsOnlyWhileTheTableMayBeEmpty)
 
     // A replace the table refuses: the old rows go back, and the journal with them.
     banco.exec({ "drop table nlanc", "create table nlanc (contador tinyint not null)", "insert into nlanc values (12)" });
-    EXPECT_EQ(executar(OpcaoNlanc::Ajustar), "Unknown column 'nlanc_id' in 'INSERT INTO'");
+    EXPECT_EQ(executar(OpcaoNlanc::Ajustar), banco.erroDe("replace into nlanc(nlanc_id) values(700)"));
     EXPECT_EQ(banco.valor("select group_concat(contador) from nlanc"), "12");
     EXPECT_FALSE(std::filesystem::exists(diario));
 }

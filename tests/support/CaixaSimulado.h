@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "Tabelas.h"
 
 #include <atomic>
 #include <chrono>
@@ -89,6 +90,6 @@ inline const std::string kMovmentSemIndice = "create table movment (numlanc bigi
 template <typename Sessao> // Connection or BancoDeTeste
 void EncherMovment(Sessao& c, int filial, long linhas)
 {
-    c.query("insert into movment (numlanc, filial_id) select seq, " + std::to_string(filial) + " from seq_1_to_"
-        + std::to_string(linhas));
+    c.query("insert into movment (numlanc, filial_id) select seq, " + std::to_string(filial) + " from ("
+        + NumerosAte(linhas) + ") numeros");
 }

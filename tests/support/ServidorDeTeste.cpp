@@ -103,6 +103,21 @@ std::string BancoDeTeste::valor(const std::string& sql)
     return r.rows[0][0].toText();
 }
 
+bool BancoDeTeste::ehMySQL()
+{
+    return valor("select version()").find("MariaDB") == std::string::npos;
+}
+
+std::string BancoDeTeste::erroDe(const std::string& sql)
+{
+    try {
+        admin_.query(sql);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    throw std::runtime_error("expected to fail on the test server: " + sql);
+}
+
 std::vector<std::string> BancoDeTeste::comandos(unsigned long sessao)
 {
     if (valor("select @@general_log") != "1" || valor("select @@log_output").find("TABLE") == std::string::npos)

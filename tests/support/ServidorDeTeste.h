@@ -28,6 +28,10 @@ public:
     void exec(const std::vector<std::string>& statements);
     ResultRows query(const std::string& sql);
     std::string valor(const std::string& sql);
+    // Oracle MySQL rather than MariaDB.
+    bool ehMySQL();
+    // The message of a statement that fails here, as this server kind words it.
+    std::string erroDe(const std::string& sql);
 
     // What the server's general log holds for one session: queries, prepared statements and executions.
     std::vector<std::string> comandos(unsigned long sessao);

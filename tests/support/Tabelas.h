@@ -34,3 +34,23 @@ inline const std::vector<std::string> kTabelasBase = {
     kCriaSequenciador,
     kCriaSequenciador64,
 };
+
+// A select of the numbers 1 to n in a column seq, for fillers, on every server kind (MariaDB's
+// seq_1_to_n tables are its own): digit tables joined, one per decimal place.
+inline std::string NumerosAte(long n)
+{
+    const std::string digitos = "(select 0 d union all select 1 union all select 2 union all select 3 union all select 4"
+                                " union all select 5 union all select 6 union all select 7 union all select 8"
+                                " union all select 9)";
+    std::string soma;
+    std::string de;
+    long casa = 1;
+    for (int i = 0; casa < n; ++i, casa *= 10) {
+        const std::string nome = "d" + std::to_string(i);
+        soma += (i == 0 ? "" : " + ") + nome + ".d * " + std::to_string(casa);
+        de += (i == 0 ? "" : ", ") + digitos + " " + nome;
+    }
+    if (soma.empty())
+        return "select 1 as seq from (select 1) um where " + std::to_string(n) + " >= 1";
+    return "select " + soma + " + 1 as seq from " + de + " where " + soma + " < " + std::to_string(n);
+}
