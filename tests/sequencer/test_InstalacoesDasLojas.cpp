@@ -1,0 +1,145 @@
+// Store set-ups that the original tool ran on: on each, a run gives the rows that the original's
+// own statements give on the same server, in a twin database set up the same way.
+#include "Casos.h"
+#include "Fixture.h"
+#include "Tabelas.h"
+
+namespace {
+
+const std::vector<std::string> kLoja = {
+    kCriaSequenciador,
+    kCriaSequenciador64,
+    "insert into sequenciador values ('clientes', '1'), ('caixa', '118')",
+    "create table clientes (clientes_id bigint primary key)",
+    "insert into clientes values (4001), (9001), (12002)",
+    kCriaNlanc,
+    "insert into nlanc values (555)",
+    kCriaMovment,
+    "insert into movment values (700, 1), (650, 1), (900, 2)",
+};
+
+struct CasoDeLoja {
+    const char* descricao;
+    // After kLoja, on the database.
+    std::vector<std::string> esquema;
+    // The first statement of each session, as such a server starts its sessions.
+    std::string inicioDaSessao;
+    // An account with only the rights the original needed, instead of every right.
+    bool soOsDireitosDoOriginal;
+};
+
+const CasoDeLoja kLojas[] = {
+    { "an account with the original's rights only, without LOCK TABLES", {}, "", true },
+    { "an extra NOT NULL column without a default on a non-strict server",
+        { "alter table sequenciador add obs varchar(20) not null", "alter table nlanc add obs varchar(20) not null" },
+        "set session sql_mode = ''", false },
+    { "MyISAM sequencer tables and nlanc",
+        { "alter table sequenciador engine=MyISAM", "alter table sequenciador64 engine=MyISAM",
+            "alter table nlanc engine=MyISAM" },
+        "", false },
+    { "MySQL's default sql_mode",
+        {},
+        "set session sql_mode = 'ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,"
+        "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'",
+        false },
+};
+
+// The original's statements for kLoja's tables, with NLanc; the 78 other catalogue names only
+// add "show tables like" statements that find nothing.
+void ComoOOriginal(Connection& c)
+{
+    const auto primeiro = [](const ResultRows& r) {
+        return r.rows.empty() || r.rows[0][0].isNull() ? std::string("0") : r.rows[0][0].toText();
+    };
+    const std::string M = primeiro(c.query("select max(numlanc) from movment where filial_id = (1)"));
+    c.execute("truncate table nlanc");
+    c.execute("replace into nlanc(nlanc_id) values(" + M + ")");
+    c.query("show tables like \"clientes\"");
+    c.query("show fields from clientes");
+    c.query("show fields from clientes");
+    const std::string V = primeiro(c.query(
+        "select SUBSTRING(max(clientes_id), 1, LENGTH(max(clientes_id))-3) \r\nfrom clientes\r\nwhere clientes_id like \"%001\""));
+    c.execute("replace into sequenciador(nome_arquivo,sequencia) values(\"clientes\",\"" + V + "\")");
+}
+
+class InstalacaoDaLoja : public ::testing::TestWithParam<CasoDeLoja> {
+protected:
+    void SetUp() override
+    {
+        const CasoDeLoja& c = GetParam();
+        if (c.soOsDireitosDoOriginal)
+            banco.exec({ "create user '" + usuario + "'@'%' identified by '" + senha + "'" });
+        for (BancoDeTeste* b : { &banco, &gemeo }) {
+            b->exec(kLoja);
+            b->exec(c.esquema);
+            if (c.soOsDireitosDoOriginal) {
+                b->exec({ "grant select, insert, update, delete, create, drop on " + b->nome() + ".* to '" + usuario
+                    + "'@'%'" });
+            }
+        }
+    }
+
+    void TearDown() override { banco.exec({ "drop user if exists '" + usuario + "'@'%'" }); }
+
+    ConnectionSettings acesso(BancoDeTeste& b) const
+    {
+        ConnectionSettings s = b.settings();
+        if (GetParam().soOsDireitosDoOriginal) {
+            s.user = usuario;
+            s.password = senha;
+        }
+        return s;
+    }
+
+    void iniciarSessao(Connection& c) const
+    {
+        if (!GetParam().inicioDaSessao.empty())
+            c.execute(GetParam().inicioDaSessao);
+    }
+
+    static std::string linhas(BancoDeTeste& b, const std::string& sql)
+    {
+        std::string texto;
+        for (const auto& linha : b.query(sql).rows) {
+            for (const auto& v : linha)
+                texto += (v.isNull() ? std::string("NULL") : v.toText()) + "|";
+            texto += "\n";
+        }
+        return texto;
+    }
+
+    BancoDeTeste banco;
+    BancoDeTeste gemeo;
+    const std::string usuario = banco.nome().substr(0, 24) + "_o";
+    const std::string senha = "Direitos do original 1";
+};
+
+} // namespace
+
+TEST_P(InstalacaoDaLoja, ARunWithNlancGivesTheRowsTheOriginalsStatementsGive)
+{
+    {
+        Connection original;
+        original.open(acesso(gemeo));
+        iniciarSessao(original);
+        ComoOOriginal(original);
+    }
+
+    TDM dm;
+    const ConnectionSettings s = acesso(banco);
+    dm.Conectar(s.host, s.database, s.user, s.password, s.port);
+    iniciarSessao(dm.Conexao);
+    dm.AbreSequenciador(true);
+    DiretorioTemporario pasta;
+    RegistroDeTeste registro;
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
+    EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(OpcaoNlanc::Ajustar); }), "(nothing raised)");
+
+    const std::string sequenciador = "select nome_arquivo, sequencia from sequenciador order by nome_arquivo";
+    EXPECT_EQ(linhas(banco, sequenciador), linhas(gemeo, sequenciador));
+    EXPECT_EQ(linhas(banco, "select * from nlanc"), linhas(gemeo, "select * from nlanc"));
+    EXPECT_EQ(linhas(banco, sequenciador), "caixa|118|\nclientes|9|\n");
+    EXPECT_EQ(banco.valor("select nlanc_id from nlanc"), "700");
+}
+
+INSTANTIATE_TEST_SUITE_P(, InstalacaoDaLoja, ::testing::ValuesIn(kLojas), PelaDescricao());
