@@ -4,8 +4,9 @@
 #   bash scripts/install-deps.sh [demo|test]      (default test)
 #
 # demo: building the program and running it against a throwaway server; test: all the rest as
-# well (GoogleTest, clang, the Windows cross compiler, wine, Xvfb) and the server's ed25519
-# plugin. Safe to run again: it only calls apt-get when something is missing.
+# well (GoogleTest, clang, the Windows cross compiler, wine, Xvfb, mmdebstrap for the other
+# servers' systems) and the server's ed25519 plugin. Safe to run again: it only calls apt-get
+# when something is missing.
 set -euo pipefail
 # shellcheck source=lib/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
@@ -23,6 +24,8 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix qt6-base-dev-tools patch xz-utils
   wine wine64 fonts-wine python3-fonttools wmctrl zip unzip
+  # the systems of the other servers the tests run against (scripts/server-system.sh)
+  mmdebstrap
 )
 
 sudo_cmd=()

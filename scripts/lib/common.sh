@@ -38,12 +38,16 @@ wait_for() {
 
 # --- the throwaway server ---------------------------------------------------------------------
 
+# The kinds of test server: the machine's own MariaDB first (the default), then those that run
+# in a system of their own (scripts/server-system.sh).
+QUORVEL_SERVER_KINDS=(mariadb-10.11 mariadb-10.5 mariadb-11.8 mysql)
+
 test_server() {
   bash "$ROOT/scripts/test-server.sh" "$@"
 }
 
 stop_server() {
-  say "Parando o servidor MariaDB descartável"
+  say "Parando o servidor descartável"
   test_server stop "$1" >&2 || true
   rm -rf "$1"
 }
