@@ -34,6 +34,7 @@ CaixaSimulado::CaixaSimulado(const ConnectionSettings& settings, OpcoesDoCaixa o
         opcoes_.coluna = opcoes_.tabela + "_id";
     // Here, so that a server out of reach fails the test at once.
     conexao_->open(settings_);
+    conexao_->execute("set session autocommit = 1");
     thread_ = std::thread(&CaixaSimulado::rodar, this);
 }
 
@@ -87,6 +88,8 @@ void CaixaSimulado::vender()
         if (!conexao_) {
             auto nova = std::make_unique<Connection>();
             nova->open(settings_);
+            // The retail system's own client asks for autocommit, whatever the server's default.
+            nova->execute("set session autocommit = 1");
             std::lock_guard trava(mutex_);
             conexao_ = std::move(nova);
             if (parar_)

@@ -42,15 +42,23 @@ ConnectionSettings ServidorDeTeste()
 }
 
 BancoDeTeste::BancoDeTeste()
-    : nome_(nomeUnico("qt_"))
+    : BancoDeTeste(ServidorDeTeste())
 {
-    ConnectionSettings s = ServidorDeTeste();
+}
+
+BancoDeTeste::BancoDeTeste(const ConnectionSettings& servidor)
+    : servidor_(servidor)
+    , nome_(nomeUnico("qt_"))
+{
+    const ConnectionSettings& s = servidor_;
     try {
         admin_.open(s);
     } catch (const std::exception& e) {
         throw std::runtime_error("Cannot reach the test server " + s.host + ":" + std::to_string(s.port)
             + " as " + s.user + ": " + e.what());
     }
+    // The fixtures' writes stand on their own, whatever the server's default and the program's settings.
+    admin_.execute("set session autocommit = 1");
     admin_.execute("CREATE DATABASE " + nome_ + " CHARACTER SET utf8mb4");
     admin_.execute("USE " + nome_);
 }
@@ -66,7 +74,7 @@ BancoDeTeste::~BancoDeTeste()
 
 ConnectionSettings BancoDeTeste::settings() const
 {
-    ConnectionSettings s = ServidorDeTeste();
+    ConnectionSettings s = servidor_;
     s.database = nome_;
     return s;
 }

@@ -14,6 +14,8 @@ ConnectionSettings ServidorDeTeste();
 class BancoDeTeste {
 public:
     BancoDeTeste();
+    // On another server than the shared one (a private server of a test's own).
+    explicit BancoDeTeste(const ConnectionSettings& servidor);
     ~BancoDeTeste();
     BancoDeTeste(const BancoDeTeste&) = delete;
     BancoDeTeste& operator=(const BancoDeTeste&) = delete;
@@ -37,6 +39,7 @@ public:
     std::vector<std::string> comandos(unsigned long sessao);
 
 private:
+    ConnectionSettings servidor_;
     std::string nome_;
     Connection admin_;
 };
