@@ -152,14 +152,6 @@ void ServidorPrivado::iniciarPeloScript(const std::vector<std::string>& opcoesEx
     const std::string credenciais = lerArquivo(srv / "credentials.env");
     usuario_ = credencial(credenciais, "QUORVEL_TEST_USER");
     senha_ = credencial(credenciais, "QUORVEL_TEST_PASSWORD");
-
-    const std::string pid = lerArquivo(srv / "mysqld.pid");
-    const std::string argumentos = lerArquivo("/proc/" + std::to_string(std::stoul(pid)) + "/cmdline");
-    std::istringstream partes(argumentos);
-    for (std::string parte; std::getline(partes, parte, '\0');)
-        linhaDeComando_.push_back(parte);
-    if (linhaDeComando_.empty())
-        throw std::runtime_error("cannot read the private server's command line");
 }
 
 void ServidorPrivado::Parar()
@@ -167,14 +159,13 @@ void ServidorPrivado::Parar()
     rodar("bash " + aspas(kScript) + " stop " + aspas(dir_ / "srv") + " </dev/null >/dev/null 2>&1");
 }
 
+// The script runs the launch it recorded: a server in a system of its own cannot be started
+// again from its command line as this process sees it.
 void ServidorPrivado::Iniciar()
 {
-    std::string comando = naRede("setsid");
-    for (const auto& parte : linhaDeComando_)
-        comando += " " + aspas(parte);
-    comando += " </dev/null >>" + aspas(dir_ / "srv" / "error.log") + " 2>&1 &";
-    if (!rodar(comando))
-        throw std::runtime_error("could not start the private server again");
+    const fs::path log = dir_ / "resume.log";
+    if (!rodar(naRede("bash " + aspas(kScript)) + " resume " + aspas(dir_ / "srv") + " </dev/null >" + aspas(log) + " 2>&1"))
+        throw std::runtime_error("could not start the private server again:\n" + fimDe(log));
     esperarResposta();
 }
 

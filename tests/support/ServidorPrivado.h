@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-// A MariaDB server of one test's own, started by scripts/test-server.sh on a free port in a
-// directory of its own, so that the test may stop and restart it: the shared test server is
-// never stopped. Stopped and removed at the end, and by a watchdog if the test process dies.
+// A server of one test's own, started by scripts/test-server.sh on a free port in a directory of
+// its own, so that the test may stop and restart it: the shared test server is never stopped.
+// Of the kind QUORVEL_SERVER_KIND names, as the shared one. Stopped and removed at the end, and
+// by a watchdog if the test process dies.
 class ServidorPrivado {
 public:
-    // Extra mariadbd options come after the script's own, so they win.
+    // Extra server options come after the script's own, so they win.
     explicit ServidorPrivado(const std::vector<std::string>& opcoesExtras = {});
     // Inside an existing named network namespace, on port 3306 of every address there,
     // reached from here at endereco.
@@ -50,5 +51,4 @@ private:
     unsigned porta_ = 0;
     std::string usuario_;
     std::string senha_;
-    std::vector<std::string> linhaDeComando_; // mariadbd and its options, as the script ran it
 };
