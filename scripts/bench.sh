@@ -210,6 +210,7 @@ server_restart() {
 # The server the cold runs restart: this benchmark's own, or a private one holding a copy of the
 # database when the server is the test command's.
 private_cold=0
+# shellcheck disable=SC2031 # server_dir is with_server's, and this runs inside it
 cold_begin() {
   local db=$1 layout=$2 scale=$3 port
   if [ -n "${server_dir:-}" ]; then
@@ -406,7 +407,7 @@ start_display() {
 # What a launch that cannot reach the display leaves to go on.
 display_state() {
   if kill -0 "$xvfb_pid" 2>/dev/null; then
-    echo "bench: o Xvfb ($xvfb_pid, $display) ainda roda; /tmp/.X11-unix: $(ls /tmp/.X11-unix 2>&1 | tr '\n' ' ')"
+    echo "bench: o Xvfb ($xvfb_pid, $display) ainda roda; /tmp/.X11-unix: $(find /tmp/.X11-unix -mindepth 1 -printf '%f ' 2>&1)"
   else
     echo "bench: o Xvfb ($xvfb_pid, $display) terminou"
   fi
@@ -463,6 +464,7 @@ bench_start() {
   mkdir -p "$work/app"
   cp "$APP" "$work/app/quorvel"
   write_ini "$db" "$work/app/sistema_vora.ini"
+  # shellcheck disable=SC2119 # this script's own start_display, without arguments
   start_display
   launches demo
   for n in "${listings[@]}"; do
@@ -553,12 +555,14 @@ own_server() {
   if ! bash "$ROOT/scripts/test-server.sh" check-port "$PORT"; then
     die "rode como root (o benchmark fica num namespace de rede próprio) ou libere a porta $PORT."
   fi
+  # shellcheck disable=SC2119 # this script's own with_server, without arguments
   with_server
 }
 
 main() {
   if [ "$inside" -eq 1 ]; then
     ip link set lo up || die "não foi possível ativar a interface lo no namespace de rede"
+    # shellcheck disable=SC2119 # this script's own with_server, without arguments
     with_server
     return
   fi

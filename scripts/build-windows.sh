@@ -22,7 +22,9 @@ if (cd "$ROOT" && grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($os_h
 fi
 
 sdk=$(bash "$ROOT/scripts/windows-sdk.sh") || die "o kit do Windows não foi montado"
-[ -d "$sdk/qt" ] && [ -d "$sdk/mariadb" ] || die "o kit do Windows em $sdk está incompleto"
+if [ ! -d "$sdk/qt" ] || [ ! -d "$sdk/mariadb" ]; then
+  die "o kit do Windows em $sdk está incompleto"
+fi
 
 # A build made against another kit names folders that are gone.
 mark=$build_dir/.kit-do-windows

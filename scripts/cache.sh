@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts: the cache that lives outside the clone and survives between runs on
 # the same machine (the Windows toolchain, the server's ed25519 plugin).
 #

@@ -14,6 +14,7 @@ OUT=$(mkdir -p "${1:-$ROOT/docs}" && cd "${1:-$ROOT/docs}" && pwd)
 TITLE='Quorvel Versão 2.2.2.0'
 
 # A subshell, so that its display goes before the server does.
+# shellcheck disable=SC2031 # server_dir is with_server's, and this runs inside it
 linux_window() (
   trap stop_display EXIT
   local folder=$server_dir/programa window
@@ -35,7 +36,7 @@ linux_window() (
 
 windows_window() {
   local zip
-  zip=$(ls "$ROOT"/dist/quorvel-*-win64.zip 2>/dev/null | head -n 1) || true
+  zip=$(find "$ROOT/dist" -maxdepth 1 -name 'quorvel-*-win64.zip' 2>/dev/null | sort | head -n 1) || true
   [ -n "$zip" ] || return 0
   QUORVEL_WINE_SCREENSHOT=$OUT/janela-windows.png bash "$ROOT/tests/windows/wine.sh" atualizar "$zip" "$ROOT/build"
   say "$OUT/janela-windows.png"

@@ -40,6 +40,7 @@ wait_for() {
 
 # The kinds of test server: the machine's own MariaDB first (the default), then those that run
 # in a system of their own (scripts/server-system.sh).
+# shellcheck disable=SC2034 # read by the scripts that source this file
 QUORVEL_SERVER_KINDS=(mariadb-10.11 mariadb-10.5 mariadb-11.8 mysql)
 
 test_server() {
