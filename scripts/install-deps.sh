@@ -19,6 +19,8 @@ DEMO_PACKAGES=(
 )
 TEST_PACKAGES=(
   make procps
+  # the TLS test's certificate; a minimal Debian 12 may lack it
+  openssl
   libgtest-dev libgmock-dev
   xvfb xauth x11-apps imagemagick xdotool openbox libxcb1-dev
   clang libclang-rt-14-dev
