@@ -2,7 +2,11 @@
 // own statements give on the same server, in a twin database set up the same way.
 #include "Casos.h"
 #include "Fixture.h"
+#include "ServidorPrivado.h"
 #include "Tabelas.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -143,3 +147,105 @@ TEST_P(InstalacaoDaLoja, ARunWithNlancGivesTheRowsTheOriginalsStatementsGive)
 }
 
 INSTANTIATE_TEST_SUITE_P(, InstalacaoDaLoja, ::testing::ValuesIn(kLojas), PelaDescricao());
+
+// A server whose sessions start with autocommit off would keep the lock of each locking read
+// until the session commits, through the scan that follows it, with a till waiting on it. The
+// till's own session here asks for autocommit, as the retail system's client does, and gives
+// up after a second.
+TEST(SessoesSemAutocommit, NoLockingReadOfARunOutlivesItsStatementAndTheRunsWritesAreKept)
+{
+    ServidorPrivado servidor(std::vector<std::string> { "--autocommit=0", "--innodb-lock-wait-timeout=1" });
+    BancoDeTeste banco(servidor.settings());
+    banco.exec(kLoja);
+    TDM dm;
+    banco.conectar(dm);
+    Connection caixa;
+    caixa.open(banco.settings());
+    caixa.execute("set session autocommit = 1");
+
+    struct Passo {
+        const char* leituraDaAtualizacao;
+        const char* escritaDoCaixa;
+    };
+    for (const Passo& p : {
+             Passo { "select sequencia from sequenciador where nome_arquivo = \"clientes\" lock in share mode",
+                 "update sequenciador set sequencia = sequencia + 1 where nome_arquivo = 'clientes'" },
+             Passo { "select * from nlanc lock in share mode", "update nlanc set nlanc_id = nlanc_id + 1" },
+         }) {
+        SCOPED_TRACE(p.leituraDaAtualizacao);
+        dm.Conexao.query(p.leituraDaAtualizacao);
+        EXPECT_EQ(MensagemDe([&] { caixa.execute(p.escritaDoCaixa); }), "(nothing raised)");
+    }
+
+    dm.AbreSequenciador(true);
+    DiretorioTemporario pasta;
+    RegistroDeTeste registro;
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
+    EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(OpcaoNlanc::Ajustar); }), "(nothing raised)");
+    dm.Conexao.close();
+    EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "9");
+    EXPECT_EQ(banco.valor("select nlanc_id from nlanc"), "700");
+}
+
+TEST(BancoLatin1, AnAccentedBranchNameReadsAsWrittenAndTheRunWritesItsCounters)
+{
+    BancoDeTeste banco;
+    banco.exec({ "alter database " + banco.nome() + " character set latin1 collate latin1_swedish_ci" });
+    banco.exec(kTabelasBase);
+    banco.exec({ "create table clientes (clientes_id bigint primary key)", "insert into clientes values (4001), (9001)" });
+    ASSERT_EQ(banco.valor("select charset(nome) from filial limit 1"), "latin1");
+    TDM dm;
+    banco.conectar(dm);
+    dm.AbreFilial("1");
+    EXPECT_EQ(dm.QFilialnome.AsString(), "Drogaria São João");
+
+    dm.AbreSequenciador(true);
+    DiretorioTemporario pasta;
+    RegistroDeTeste registro;
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
+    EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(OpcaoNlanc::NaoAjustar); }), "(nothing raised)");
+    EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "9");
+}
+
+// A store's table created in capitals: the server's lower_case_table_names decides whether the
+// catalogue's lower-case name finds it, as it decided for the original.
+struct CasoDeCaixa {
+    const char* descricao;
+    const char* opcao;
+    bool encontrada;
+};
+
+const CasoDeCaixa kNomesEmMaiusculas[] = {
+    { "lower_case_table_names 0: CLIENTES is not clientes", "--lower-case-table-names=0", false },
+    { "lower_case_table_names 1: CLIENTES is stored as clientes", "--lower-case-table-names=1", true },
+};
+
+class NomesDeTabela : public ::testing::TestWithParam<CasoDeCaixa> {};
+
+TEST_P(NomesDeTabela, ACapitalisedTableIsFoundOnlyWhereTheServerFoldsNames)
+{
+    const CasoDeCaixa& c = GetParam();
+    const char* tipo = std::getenv("QUORVEL_SERVER_KIND");
+    // MySQL takes this setting only when its data directory is made.
+    if (c.encontrada && tipo != nullptr && std::string(tipo) == "mysql")
+        GTEST_SKIP() << "MySQL's lower_case_table_names is fixed when its data directory is initialised";
+    ServidorPrivado servidor(std::vector<std::string> { c.opcao });
+    BancoDeTeste banco(servidor.settings());
+    banco.exec(kSequenciadores);
+    banco.exec({ "create table CLIENTES (clientes_id bigint primary key)", "insert into CLIENTES values (4001), (9001)" });
+    TDM dm;
+    banco.conectar(dm);
+    dm.AbreSequenciador(true);
+    DiretorioTemporario pasta;
+    RegistroDeTeste registro;
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
+    ResultadoDaAtualizacao resultado;
+    EXPECT_EQ(MensagemDe([&] { resultado = atualizacao.Executar(OpcaoNlanc::NaoAjustar); }), "(nothing raised)");
+    const bool naoEncontrada = std::find(resultado.NaoEncontradas.begin(), resultado.NaoEncontradas.end(), "clientes")
+        != resultado.NaoEncontradas.end();
+    EXPECT_EQ(naoEncontrada, !c.encontrada);
+    EXPECT_EQ(banco.valor("select count(*) from sequenciador where nome_arquivo = 'clientes' and sequencia = '9'"),
+        c.encontrada ? "1" : "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(, NomesDeTabela, ::testing::ValuesIn(kNomesEmMaiusculas), PelaDescricao());
