@@ -70,3 +70,34 @@ TEST(Tls, TheSettingsFileDecidesWhetherTheCertificateIsChecked)
         }
     }
 }
+
+// MySQL's default login sends the password itself on a login its cache does not know: over TLS
+// it goes inside the encrypted link, the first time and once cached.
+TEST(Tls, CachingSha2PasswordLogsInOverTlsFirstAndCached)
+{
+    const Certificado cert;
+    ServidorPrivado servidor(
+        std::vector<std::string> { "--ssl-cert=" + cert.certificado.string(), "--ssl-key=" + cert.chave.string() });
+    Connection admin;
+    admin.open(servidor.settings());
+    const std::string versao = admin.query("select version()").rows.at(0).at(0).toText();
+    if (versao.find("MariaDB") != std::string::npos)
+        GTEST_SKIP() << "caching_sha2_password is MySQL's (" << versao << ")";
+    // Forgets the cached logins.
+    admin.execute("flush privileges");
+
+    ConnectionSettings s = servidor.settings();
+    s.requireTls = true;
+    s.tlsCa = cert.certificado.string();
+    for (const char* vez : { "first login", "cached login" }) {
+        SCOPED_TRACE(vez);
+        Connection conexao;
+        ASSERT_EQ(MensagemDe([&] { conexao.open(s); }), "(nothing raised)");
+        EXPECT_FALSE(Cifra(conexao).empty()) << "connected without TLS";
+        EXPECT_EQ(conexao.query("select plugin from mysql.user where concat(user, '@', host) = current_user()")
+                      .rows.at(0)
+                      .at(0)
+                      .toText(),
+            "caching_sha2_password");
+    }
+}
