@@ -268,6 +268,15 @@ TEST_F(Salvaguardas, TheSessionBoundsItsWaitsCommitsEachStatementAndKeepsTheServ
     EXPECT_EQ(v[2].toText(), "600");
     EXPECT_EQ(v[5].toText(), "1");
     EXPECT_EQ(v[3].toText(), v[6].toText());
+    // One statement that every server kind takes as it is.
+    const auto enviados = banco.comandos(dm.Conexao.threadId());
+    ASSERT_FALSE(enviados.empty());
+    EXPECT_EQ(enviados.front(),
+        "SET SESSION autocommit = 1, lock_wait_timeout = CAST(LEAST(@@global.lock_wait_timeout, 60) AS UNSIGNED),"
+        " innodb_lock_wait_timeout = CAST(LEAST(@@global.innodb_lock_wait_timeout, 60) AS UNSIGNED),"
+        " wait_timeout = CAST(LEAST(@@global.wait_timeout, 600) AS UNSIGNED)");
+    EXPECT_EQ(std::count_if(enviados.begin(), enviados.end(), [](const std::string& c) { return c.rfind("SET ", 0) == 0; }),
+        1);
 }
 
 TEST_F(Salvaguardas, ARestoreThatPutsBackOnlySomeRowsSaysSo)
