@@ -191,15 +191,12 @@ drop_db() {
 # Stops the server in DIR and starts it again on the same data with extra options (none: as
 # test-server.sh started it), the page cache dropped in between when that is possible.
 server_restart() {
-  local dir=$1 pid waited=0 args=()
+  local dir=$1 waited=0
   shift
-  pid=$(cat "$dir/mysqld.pid")
-  [ -s "$dir/bench-cmdline" ] || tr '\0' '\n' <"/proc/$pid/cmdline" >"$dir/bench-cmdline"
-  mapfile -t args <"$dir/bench-cmdline"
   bash "$ROOT/scripts/test-server.sh" stop "$dir" >&2
   [ "$can_drop" -eq 0 ] || { sync && echo 3 >/proc/sys/vm/drop_caches; }
-  # Later options win over those of the saved command line.
-  setsid "${args[@]}" "$@" </dev/null >>"$dir/error.log" 2>&1 &
+  # The start's own launch, which also serves a server in a system of its own; later options win.
+  bash "$ROOT/scripts/test-server.sh" resume "$dir" -- "$@" >&2
   until client_for "" -e 'select 1' >/dev/null 2>&1; do
     [ "$waited" -lt 300 ] || { tail -n 20 "$dir/error.log" >&2; die "o servidor não voltou em 30 s"; }
     sleep 0.1

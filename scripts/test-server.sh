@@ -3,7 +3,9 @@
 #
 #   scripts/test-server.sh start DIR [PORT] [--general-log] [--kind KIND] [-- EXTRA_SERVER_OPTIONS...]
 #   scripts/test-server.sh stop DIR
-#   scripts/test-server.sh resume DIR        (the same server again on the same data, after stop or a kill)
+#   scripts/test-server.sh resume DIR [-- EXTRA_SERVER_OPTIONS...]
+#                                            (the same server again on the same data, after stop or a
+#                                            kill; the extra options come after those of the start)
 #   scripts/test-server.sh check-port PORT   (fails with a message when PORT is taken on 127.0.0.1)
 #
 # KIND (default $QUORVEL_SERVER_KIND, else mariadb-10.11): mariadb-10.11 is this machine's own
@@ -29,7 +31,7 @@ set -euo pipefail
 usage() {
   echo "uso: $0 start PASTA [PORTA] [--general-log] [--kind TIPO] [-- OPÇÕES_DO_SERVIDOR...]" >&2
   echo "     $0 stop PASTA" >&2
-  echo "     $0 resume PASTA" >&2
+  echo "     $0 resume PASTA [-- OPÇÕES_DO_SERVIDOR...]" >&2
   echo "     $0 check-port PORTA" >&2
   echo "     TIPO: ${QUORVEL_SERVER_KINDS[*]}" >&2
   exit 2
@@ -310,20 +312,21 @@ write_launch() {
   fi
   command+=("$server_bin" "${options[@]}")
   {
-    echo "# Written by scripts/test-server.sh start; run by its resume."
+    echo "# Written by scripts/test-server.sh start; run by its resume, with any extra server options."
+    # What resume needs to know besides.
+    printf 'port=%s kind=%s system=%s\n' "$port" "$(shell_quote "$kind")" "$(shell_quote "$system")"
     printf 'exec setsid'
     for word in "${command[@]}"; do
       printf ' %s' "$(shell_quote "$word")"
     done
-    printf ' </dev/null >>%s 2>&1\n' "$(shell_quote "$dir/error.log")"
-    # What resume needs to know besides.
-    printf '# port=%s kind=%s\n' "$port" "$kind"
+    printf ' "$@" </dev/null >>%s 2>&1\n' "$(shell_quote "$dir/error.log")"
   } >"$dir/launch.sh"
 }
 
-# Runs DIR/launch.sh and waits until the server answers.
+# Runs DIR/launch.sh with OPTIONS after its own, and waits until the server answers.
+#   run_launch [OPTIONS...]
 run_launch() {
-  bash "$dir/launch.sh" &
+  bash "$dir/launch.sh" "$@" &
   pid=$!
   echo "$pid" >"$dir/launch.pid"
   if ! wait_for 300 server_up; then
@@ -411,14 +414,20 @@ cmd_start() {
 }
 
 cmd_resume() {
-  [ $# -eq 1 ] || usage
+  [ $# -ge 1 ] || usage
   dir=$1
+  shift
+  if [ $# -gt 0 ]; then
+    [ "$1" = -- ] || usage
+    shift
+    extra=("$@")
+  fi
   [ -f "$dir/launch.sh" ] || die "$dir/launch.sh não existe: o servidor não foi iniciado por $0 start"
   dir=$(cd "$dir" && pwd)
   local recorded
-  recorded=$(sed -n 's/^# port=\([0-9]*\) kind=\(.*\)$/\1 \2/p' "$dir/launch.sh")
-  port=${recorded%% *}
-  kind=${recorded#* }
+  recorded=$(grep -m1 '^port=' "$dir/launch.sh" || true)
+  port="" kind=""
+  eval "$recorded"
   if [ -z "$port" ] || [ -z "$kind" ]; then
     die "$dir/launch.sh não diz a porta e o tipo do servidor"
   fi
@@ -435,7 +444,11 @@ cmd_resume() {
   fi
   os_user=$(id -un)
   umask 077
-  run_launch
+  local option more=()
+  for option in "${extra[@]}"; do
+    more+=("$(system_option "$option")")
+  done
+  run_launch "${more[@]}"
   echo "test-server: $(server_name) de novo em 127.0.0.1:$port (pid $pid, diretório $dir)"
 }
 
