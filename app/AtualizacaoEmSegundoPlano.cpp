@@ -3,7 +3,7 @@
 #include "RegistroDaExecucao.h"
 
 TAtualizacaoEmSegundoPlano::TAtualizacaoEmSegundoPlano(
-    TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const std::filesystem::path& diarioNlanc)
+    TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const TDiarioNlanc& diarioNlanc)
     : coletor_(this)
     , atualizacao_(dm, filial, coletor_, diarioNlanc)
     , nlanc_(nlanc)

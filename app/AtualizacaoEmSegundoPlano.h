@@ -20,7 +20,7 @@ public:
     enum class Desfecho { Concluida, Falhou, Parada };
     Q_ENUM(Desfecho)
 
-    TAtualizacaoEmSegundoPlano(TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const std::filesystem::path& diarioNlanc);
+    TAtualizacaoEmSegundoPlano(TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const TDiarioNlanc& diarioNlanc);
     ~TAtualizacaoEmSegundoPlano() override;
 
     // Before Iniciar: the run's record, begun with who and where, goes to the first of the

@@ -144,7 +144,7 @@ void TFMain::FormCreate()
                 dm_.ConectarPeloIni();
                 dm_.AbreFilial(codFisica_);
                 dm_.AbreSequenciador(true);
-                aviso = RecuperarAjusteNaAbertura(dm_, TDiarioNlanc(ArquivoDoDiarioNlanc(dm_.ArquivoIni())));
+                aviso = RecuperarAjusteNaAbertura(dm_, DiarioNlancDoIni(dm_.ArquivoIni()));
             },
             {});
     } catch (const std::exception& e) {
@@ -274,7 +274,7 @@ void TFMain::MostrarPrevia()
     const auto filial = VerificarFilial(false);
     if (!filial)
         return;
-    TFPreviaDaAtualizacao previa(dm_, *filial, chkNumlanc->isChecked(), ArquivoDoDiarioNlanc(dm_.ArquivoIni()),
+    TFPreviaDaAtualizacao previa(dm_, *filial, chkNumlanc->isChecked(), DiarioNlancDoIni(dm_.ArquivoIni()),
         LerConfiguracao(dm_.ArquivoIni()).rapido);
     previa_ = &previa;
     const bool confirmada = previa.exec() == QDialog::Accepted;
@@ -332,7 +332,7 @@ void TFMain::IniciarAtualizacao(std::int32_t filial)
         nlanc = resposta == TCaixasDeMensagem::Resposta::Sim ? OpcaoNlanc::Ajustar : OpcaoNlanc::Cancelada;
     }
 
-    emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(dm_, filial, nlanc, ArquivoDoDiarioNlanc(dm_.ArquivoIni()));
+    emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(dm_, filial, nlanc, DiarioNlancDoIni(dm_.ArquivoIni()));
     emSegundoPlano_->RegistrarEm(InicioDoRelato(), pastasDosRegistros_);
     emSegundoPlano_->UsarModoRapido(LerConfiguracao(dm_.ArquivoIni()).rapido);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaRegistrada, ListTables, &QPlainTextEdit::appendPlainText);

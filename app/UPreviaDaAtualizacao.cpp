@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 TFPreviaDaAtualizacao::TFPreviaDaAtualizacao(
-    TDM& dm, std::int32_t filial, bool nlanc, const std::filesystem::path& diarioNlanc, bool rapido)
+    TDM& dm, std::int32_t filial, bool nlanc, const TDiarioNlanc& diarioNlanc, bool rapido)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , MemPrevia(new QPlainTextEdit(this))
     , Progresso(new QProgressBar(this))

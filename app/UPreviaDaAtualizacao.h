@@ -20,7 +20,7 @@ class TFPreviaDaAtualizacao : public QDialog {
     Q_OBJECT
 public:
     // rapido: the fast reading of the last keys, as the run would use it.
-    TFPreviaDaAtualizacao(TDM& dm, std::int32_t filial, bool nlanc, const std::filesystem::path& diarioNlanc, bool rapido);
+    TFPreviaDaAtualizacao(TDM& dm, std::int32_t filial, bool nlanc, const TDiarioNlanc& diarioNlanc, bool rapido);
     ~TFPreviaDaAtualizacao() override;
 
     bool EmCurso() const { return emCurso_; }

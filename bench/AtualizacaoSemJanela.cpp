@@ -60,7 +60,8 @@ Medida Executar(TDM& dm, const std::string& codFisica, bool rapido = false)
     const std::int32_t filial = FilialParaExecucao(dm, codFisica);
     Observador observador;
     // No NLanc adjustment here, so its journal is never written.
-    TAtualizacaoSequenciador atualizacao(dm, filial, observador, std::filesystem::temp_directory_path() / "quorvel-bench-nlanc");
+    TAtualizacaoSequenciador atualizacao(
+        dm, filial, observador, TDiarioNlanc({ std::filesystem::temp_directory_path() / "quorvel-bench-nlanc" }));
     atualizacao.UsarModoRapido(rapido);
     const ResultadoDaAtualizacao resultado = atualizacao.Executar(OpcaoNlanc::NaoAjustar);
     const auto fim = std::chrono::steady_clock::now();

@@ -168,7 +168,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
     relato.banco = configuracao.banco;
     relato.usuario = configuracao.usuario;
     relato.codFisica = configuracao.codFisica;
-    const std::filesystem::path diario = ArquivoDoDiarioNlanc(ini);
+    const TDiarioNlanc diario = DiarioNlancDoIni(ini);
 
     TDM dm(ini);
     TParadaDoConsole parada(dm);
@@ -189,7 +189,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
     try {
         dm.AbreFilial(configuracao.codFisica);
         dm.AbreSequenciador(true);
-        if (const auto aviso = RecuperarAjusteNaAbertura(dm, TDiarioNlanc(diario)))
+        if (const auto aviso = RecuperarAjusteNaAbertura(dm, diario))
             coletor.Aviso(*aviso);
         if (interrompida())
             return fim(DesfechoDaExecucao::Parada, {});

@@ -3,6 +3,8 @@
 #include "Erros.h"
 #include "TravaDaAtualizacao.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string comCrase(const std::string& nome)
@@ -72,6 +74,22 @@ void Inserir(Connection& conexao, const ConteudoNlanc& conteudo, std::size_t& in
     }
 }
 
+// Whether nlanc holds just these rows; false too when it cannot be read (a lost link may have
+// emptied it).
+bool AindaCom(Connection& conexao, const ConteudoNlanc& conteudo)
+{
+    try {
+        return iguais(ConteudoDe(conexao.query("select * from nlanc")), conteudo);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool doBanco(const ConteudoNlanc& conteudo, const std::optional<ConnectionSettings>& conexao)
+{
+    return conexao && conexao->host == conteudo.servidor && conexao->database == conteudo.banco;
+}
+
 } // namespace
 
 ConteudoNlanc ConteudoDe(const ResultRows& r)
@@ -137,8 +155,16 @@ bool TAjusteNlanc::Executar()
             + antigas.Descricao() + "): parece haver um caixa em uso. A Nlanc não foi ajustada; feche os caixas e "
             "tente de novo");
     }
-    diario_.Gravar(antigas);
-    dm_.ExecutaSQL("truncate table nlanc", true);
+    const std::filesystem::path diario = diario_.Gravar(antigas);
+    try {
+        dm_.ExecutaSQL("truncate table nlanc", true);
+    } catch (const std::exception&) {
+        // Refused (no DROP right, a lock wait): the rows are still in the table, and a journal
+        // left behind would tell the next start of an adjustment that never happened.
+        if (AindaCom(dm_.Conexao, antigas))
+            RemoverDiarioNlanc(diario);
+        throw;
+    }
     bool novoGravado = false;
     try {
         dm_.ExecutaSQL("replace into nlanc(nlanc_id) values(" + std::to_string(M) + ")", true);
@@ -157,13 +183,13 @@ bool TAjusteNlanc::Executar()
                 : "A tabela nlanc foi restaurada só em parte (" + std::to_string(inseridas) + " de "
                     + std::to_string(antigas.linhas.size()) + " linhas voltaram; ";
             throw ErroGeral(std::string(e.what()) + "\n" + estado + falha.what() + ").\nLinhas anteriores de nlanc: "
-                + antigas.Descricao() + ".\nElas estão guardadas em " + diario_.Arquivo().string()
+                + antigas.Descricao() + ".\nElas estão guardadas em " + diario.string()
                 + " e serão restauradas quando o Quorvel for aberto de novo");
         }
-        diario_.Remover();
+        RemoverDiarioNlanc(diario);
         throw;
     }
-    diario_.Remover();
+    RemoverDiarioNlanc(diario);
     antigas_ = antigas;
     novo_ = M;
     return true;
@@ -171,31 +197,53 @@ bool TAjusteNlanc::Executar()
 
 std::optional<std::string> RecuperarAjusteInterrompido(TDM& dm, const TDiarioNlanc& diario)
 {
-    const auto conteudo = diario.Ler();
-    if (!conteudo)
-        return std::nullopt;
     const auto conexao = dm.ConexaoEmUso();
     const std::string inicio = "Um ajuste da Nlanc foi interrompido antes de terminar (o programa ou o servidor parou). ";
-    if (!conexao || conexao->host != conteudo->servidor || conexao->database != conteudo->banco) {
-        return inicio + "O registro dele, em " + diario.Arquivo().string() + ", é do banco " + conteudo->banco
-            + " em " + conteudo->servidor + ": abra o Quorvel configurado para esse banco para restaurá-lo";
+    std::string avisos;
+    const auto avisar = [&](const std::string& texto) { avisos += (avisos.empty() ? "" : "\n\n") + inicio + texto; };
+    for (const DiarioDeixado& d : diario.Deixados()) {
+        const ConteudoNlanc& conteudo = d.conteudo;
+        if (!doBanco(conteudo, conexao)) {
+            // Never removed from here: the journal may be that database's only copy of its rows.
+            const std::string deste
+                = conexao ? ", não do banco " + conexao->database + " em " + conexao->host + ", o configurado agora" : "";
+            avisar("O registro dele, em " + d.arquivo.string() + ", é do banco " + conteudo.banco + " em "
+                + conteudo.servidor + deste + ". Ele fica guardado como está, com as linhas de nlanc de antes do "
+                "ajuste (" + conteudo.Descricao() + "): abra o Quorvel configurado para o banco " + conteudo.banco
+                + " em " + conteudo.servidor + " para restaurá-las");
+            continue;
+        }
+        const ConteudoNlanc atual = ConteudoDe(dm.Conexao.query("select * from nlanc"));
+        if (iguais(atual, conteudo)) {
+            // Stopped before its TRUNCATE: nothing to put back, nothing to tell.
+            RemoverDiarioNlanc(d.arquivo);
+            continue;
+        }
+        if (!atual.linhas.empty()) {
+            const auto guardado = GuardarDiarioNlancAParte(d.arquivo);
+            avisar("A tabela nlanc já tem " + atual.Descricao() + " e não foi alterada. As linhas de antes do ajuste ("
+                + conteudo.Descricao() + ") foram guardadas em " + guardado.string());
+            continue;
+        }
+        std::size_t inseridas = 0;
+        Inserir(dm.Conexao, conteudo, inseridas);
+        RemoverDiarioNlanc(d.arquivo);
+        avisar("A tabela nlanc estava vazia e foi restaurada com " + conteudo.Descricao());
     }
-    const ConteudoNlanc atual = ConteudoDe(dm.Conexao.query("select * from nlanc"));
-    if (!atual.linhas.empty()) {
-        const auto guardado = diario.GuardarAParte();
-        return inicio + "A tabela nlanc já tem " + atual.Descricao() + " e não foi alterada. As linhas de antes do "
-            "ajuste (" + conteudo->Descricao() + ") foram guardadas em " + guardado.string();
-    }
-    std::size_t inseridas = 0;
-    Inserir(dm.Conexao, *conteudo, inseridas);
-    diario.Remover();
-    return inicio + "A tabela nlanc estava vazia e foi restaurada com " + conteudo->Descricao();
+    if (avisos.empty())
+        return std::nullopt;
+    return avisos;
 }
 
 std::optional<std::string> RecuperarAjusteNaAbertura(TDM& dm, const TDiarioNlanc& diario)
 {
-    if (!diario.Ler())
+    const auto deixados = diario.Deixados();
+    if (deixados.empty())
         return std::nullopt;
+    // Another database's journal is only named: nothing to lock for it.
+    const auto conexao = dm.ConexaoEmUso();
+    if (std::none_of(deixados.begin(), deixados.end(), [&](const DiarioDeixado& d) { return doBanco(d.conteudo, conexao); }))
+        return RecuperarAjusteInterrompido(dm, diario);
     TTravaDaAtualizacao trava(dm);
     if (!trava.Tentar())
         return std::nullopt;

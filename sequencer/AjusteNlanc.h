@@ -42,11 +42,12 @@ ConteudoNlanc ConteudoDe(const ResultRows& linhas);
 // nothing when empty.
 std::optional<std::string> ValorDaNlanc(const ConteudoNlanc& conteudo);
 
-// Acts on a journal that an interrupted adjustment left behind: puts the old rows back when
-// nlanc is empty, and otherwise keeps the journal aside. What happened, for the technician;
-// nothing when there was no journal. Call it holding the update lock.
+// Acts on the journals that interrupted adjustments of this database left behind: puts the old
+// rows back when nlanc is empty, and otherwise keeps the journal aside. Another database's
+// journal stays as it is and is named. What happened, for the technician; nothing when there
+// was nothing to tell. Call it holding the update lock.
 std::optional<std::string> RecuperarAjusteInterrompido(TDM& dm, const TDiarioNlanc& diario);
 
 // At start-up: the same, unless another run holds the update lock (its end, or the next run,
-// decides then).
+// decides then). Sends nothing when no journal is this database's.
 std::optional<std::string> RecuperarAjusteNaAbertura(TDM& dm, const TDiarioNlanc& diario);

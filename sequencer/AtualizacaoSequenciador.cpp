@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -105,12 +106,12 @@ private:
 } // namespace
 
 TAtualizacaoSequenciador::TAtualizacaoSequenciador(TDM& dm, std::int32_t filial, TObservadorDaAtualizacao& observador,
-    const std::filesystem::path& diarioNlanc)
+    TDiarioNlanc diarioNlanc)
     : dm_(dm)
     , filial_(filial)
     , observador_(observador)
     , ultimaChave_(dm, filial)
-    , diario_(diarioNlanc)
+    , diario_(std::move(diarioNlanc))
     , parada_(dm)
 {
 }
@@ -156,7 +157,7 @@ ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
 
 void TAtualizacaoSequenciador::RecuperarNlanc()
 {
-    if (!diario_.Ler())
+    if (diario_.Deixados().empty())
         return;
     parada_.EntrarNoInseparavel();
     if (const auto aviso = RecuperarAjusteInterrompido(dm_, diario_))

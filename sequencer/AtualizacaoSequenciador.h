@@ -70,7 +70,7 @@ struct ResultadoDaAtualizacao {
 class TAtualizacaoSequenciador {
 public:
     TAtualizacaoSequenciador(TDM& dm, std::int32_t filial, TObservadorDaAtualizacao& observador,
-        const std::filesystem::path& diarioNlanc);
+        TDiarioNlanc diarioNlanc);
 
     ResultadoDaAtualizacao Executar(OpcaoNlanc nlanc);
 

@@ -3,9 +3,13 @@
 #include "Erros.h"
 #include "Plataforma.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -86,7 +90,37 @@ std::string ConteudoNlanc::Descricao() const
     return saida;
 }
 
-void TDiarioNlanc::Gravar(const ConteudoNlanc& conteudo) const
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPrefixo = "quorvel-nlanc";
+constexpr const char* kExtensao = ".pendente";
+
+// A name's piece from a database's or server's name: what any file system takes, kept short.
+std::string paraNome(const std::string& texto)
+{
+    std::string saida;
+    for (const char c : texto) {
+        const bool simples = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+            || c == '-' || c == '_';
+        saida += simples ? c : '_';
+    }
+    return saida.substr(0, 40);
+}
+
+// quorvel-nlanc-….pendente, and quorvel-nlanc.pendente, the one name every database's journal once had.
+bool ehDiario(const fs::directory_entry& entrada)
+{
+    std::error_code erro;
+    if (!entrada.is_regular_file(erro))
+        return false;
+    const std::string nome = entrada.path().filename().string();
+    return nome.rfind(kPrefixo, 0) == 0 && nome.size() > std::string(kExtensao).size()
+        && nome.compare(nome.size() - std::string(kExtensao).size(), std::string::npos, kExtensao) == 0;
+}
+
+std::string textoDoDiario(const ConteudoNlanc& conteudo)
 {
     std::string texto = std::string(kCabecalho) + "\n";
     texto += "servidor=" + escapar(conteudo.servidor) + "\n";
@@ -101,27 +135,81 @@ void TDiarioNlanc::Gravar(const ConteudoNlanc& conteudo) const
             valores.push_back(v.isNull() ? kNulo : escapar(v.toText()));
         texto += "linha=" + juntar(valores) + "\n";
     }
-    texto += "fim\n";
-    try {
-        GravarNoDisco(arquivo_, texto);
-    } catch (const std::system_error& e) {
-        throw ErroGeral("Não foi possível gravar " + arquivo_.string() + " (" + e.what()
-            + "); a Nlanc não foi alterada.");
-    }
+    return texto + "fim\n";
 }
 
-std::optional<ConteudoNlanc> TDiarioNlanc::Ler() const
+// The first of nome, nome-2, nome-3... that no file has; nothing when all of them are taken.
+std::optional<fs::path> nomeLivre(const fs::path& pasta, const fs::path& nome, const std::string& sufixo)
 {
-    std::error_code erro;
-    if (!std::filesystem::exists(arquivo_, erro))
-        return std::nullopt;
-    std::ifstream entrada(arquivo_, std::ios::binary);
+    for (int n = 1; n <= 100; ++n) {
+        fs::path arquivo = pasta / nome;
+        if (n > 1)
+            arquivo += "-" + std::to_string(n);
+        arquivo += sufixo;
+        std::error_code erro;
+        if (fs::symlink_status(arquivo, erro).type() == fs::file_type::not_found)
+            return arquivo;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+fs::path TDiarioNlanc::Gravar(const ConteudoNlanc& conteudo) const
+{
+    const std::string texto = textoDoDiario(conteudo);
+    std::string falhas;
+    for (const fs::path& pasta : pastas_) {
+        std::error_code erro;
+        fs::create_directories(pasta, erro);
+        const fs::path nome = ArquivoDoDiarioNlanc(pasta, conteudo.servidor, conteudo.banco).filename();
+        const auto arquivo = nomeLivre(pasta, nome.stem(), kExtensao);
+        if (!arquivo) {
+            falhas += (falhas.empty() ? "" : "; ") + (pasta / nome).string() + " (o nome e os seguintes estão tomados)";
+            continue;
+        }
+        try {
+            GravarNoDisco(*arquivo, texto);
+            return *arquivo;
+        } catch (const std::system_error& e) {
+            falhas += (falhas.empty() ? "" : "; ") + arquivo->string() + " (" + e.what() + ")";
+        }
+    }
+    throw ErroGeral("Não foi possível gravar o registro das linhas de nlanc: "
+        + (falhas.empty() ? std::string("nenhuma pasta") : falhas) + "; a Nlanc não foi alterada.");
+}
+
+std::vector<DiarioDeixado> TDiarioNlanc::Deixados() const
+{
+    std::vector<DiarioDeixado> saida;
+    std::vector<fs::path> vistas;
+    for (const fs::path& pasta : pastas_) {
+        const fs::path normal = pasta.lexically_normal();
+        if (std::find(vistas.begin(), vistas.end(), normal) != vistas.end())
+            continue;
+        vistas.push_back(normal);
+        std::vector<fs::path> arquivos;
+        std::error_code erro;
+        for (fs::directory_iterator it(pasta, erro), fim; !erro && it != fim; it.increment(erro)) {
+            if (ehDiario(*it))
+                arquivos.push_back(it->path());
+        }
+        std::sort(arquivos.begin(), arquivos.end());
+        for (const fs::path& arquivo : arquivos)
+            saida.push_back({ arquivo, LerDiarioNlanc(arquivo) });
+    }
+    return saida;
+}
+
+ConteudoNlanc LerDiarioNlanc(const fs::path& arquivo)
+{
+    std::ifstream entrada(arquivo, std::ios::binary);
     std::vector<std::string> linhas;
     for (std::string linha; std::getline(entrada, linha);)
         linhas.push_back(linha);
     // Written whole and renamed into place, so a journal without its last line is not ours.
     if (linhas.size() < 5 || linhas.front() != kCabecalho || linhas.back() != "fim")
-        throw ErroGeral("O arquivo " + arquivo_.string() + " não é um registro de ajuste da Nlanc legível.");
+        throw ErroGeral("O arquivo " + arquivo.string() + " não é um registro de ajuste da Nlanc legível.");
     ConteudoNlanc conteudo;
     conteudo.servidor = desescapar(valorDe(linhas[1], "servidor")).toText();
     conteudo.banco = desescapar(valorDe(linhas[2], "banco")).toText();
@@ -136,27 +224,49 @@ std::optional<ConteudoNlanc> TDiarioNlanc::Ler() const
     return conteudo;
 }
 
-void TDiarioNlanc::Remover() const
+void RemoverDiarioNlanc(const fs::path& arquivo)
 {
     std::error_code erro;
-    std::filesystem::remove(arquivo_, erro);
+    fs::remove(arquivo, erro);
 }
 
-std::filesystem::path TDiarioNlanc::GuardarAParte() const
+fs::path GuardarDiarioNlancAParte(const fs::path& arquivo)
 {
     const std::time_t agora = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     char data[32];
     std::strftime(data, sizeof(data), "%Y%m%d-%H%M%S", std::localtime(&agora));
-    std::filesystem::path destino = arquivo_;
-    destino += std::string(".") + data;
+    // Two set aside in the same second keep both.
+    const auto destino = nomeLivre(arquivo.parent_path(), arquivo.filename().string() + "." + data, "");
     std::error_code erro;
-    std::filesystem::rename(arquivo_, destino, erro);
-    if (erro)
-        throw ErroGeral("Não foi possível renomear " + arquivo_.string() + ": " + erro.message());
-    return destino;
+    if (destino)
+        fs::rename(arquivo, *destino, erro);
+    if (!destino || erro)
+        throw ErroGeral("Não foi possível renomear " + arquivo.string() + ": "
+            + (destino ? erro.message() : std::string("os nomes datados estão tomados")));
+    return *destino;
 }
 
-std::filesystem::path ArquivoDoDiarioNlanc(const std::filesystem::path& arquivoIni)
+fs::path ArquivoDoDiarioNlanc(const fs::path& pasta, const std::string& servidor, const std::string& banco)
 {
-    return arquivoIni.parent_path() / "quorvel-nlanc.pendente";
+    // The readable part may be the same for two databases (cut short, other characters, a file
+    // system blind to case); the exact names' hash tells them apart.
+    std::uint32_t hash = 2166136261u;
+    for (const char c : servidor + '\0' + banco) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+    return pasta / (std::string(kPrefixo) + "-" + paraNome(banco) + "@" + paraNome(servidor) + "-" + hex + kExtensao);
+}
+
+TDiarioNlanc DiarioNlancDoIni(const fs::path& arquivoIni)
+{
+    std::vector<fs::path> pastas { arquivoIni.has_parent_path() ? arquivoIni.parent_path() : fs::path(".") };
+    try {
+        pastas.push_back(DiretorioDeDadosDoUsuario());
+    } catch (const std::exception&) {
+        // That place is unknown here; beside the settings file may still do.
+    }
+    return TDiarioNlanc(std::move(pastas));
 }

@@ -3,7 +3,6 @@
 #include "Value.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,23 +18,42 @@ struct ConteudoNlanc {
     std::string Descricao() const;
 };
 
-class TDiarioNlanc {
-public:
-    explicit TDiarioNlanc(std::filesystem::path arquivo) : arquivo_(std::move(arquivo)) {}
-
-    const std::filesystem::path& Arquivo() const { return arquivo_; }
-
-    // On disk when it returns. Raises ErroGeral when it cannot be written.
-    void Gravar(const ConteudoNlanc& conteudo) const;
-    // Nothing when no journal was left behind. Raises ErroGeral on an unreadable one.
-    std::optional<ConteudoNlanc> Ler() const;
-    void Remover() const;
-    // Moves the journal to a dated name beside it, and gives that name.
-    std::filesystem::path GuardarAParte() const;
-
-private:
-    std::filesystem::path arquivo_;
+// A journal found on disk.
+struct DiarioDeixado {
+    std::filesystem::path arquivo;
+    ConteudoNlanc conteudo;
 };
 
-// The journal's place: beside the settings file.
-std::filesystem::path ArquivoDoDiarioNlanc(const std::filesystem::path& arquivoIni);
+// The journals' folders. Each database's journal has a name of its own, and none is ever
+// written over another file: a journal left by one database is still there whatever runs on
+// another one meanwhile, from these folders or from the same user's data folder.
+class TDiarioNlanc {
+public:
+    // Written into the first of pastas that takes it; looked for in all of them.
+    explicit TDiarioNlanc(std::vector<std::filesystem::path> pastas) : pastas_(std::move(pastas)) {}
+
+    const std::vector<std::filesystem::path>& Pastas() const { return pastas_; }
+
+    // The journal of conteudo's database, on disk when it returns. Raises ErroGeral when no
+    // folder takes it.
+    std::filesystem::path Gravar(const ConteudoNlanc& conteudo) const;
+    // Every journal left in the folders, of any database. Raises ErroGeral on an unreadable one.
+    std::vector<DiarioDeixado> Deixados() const;
+
+private:
+    std::vector<std::filesystem::path> pastas_;
+};
+
+// A journal's rows. Raises ErroGeral when the file is not a whole journal.
+ConteudoNlanc LerDiarioNlanc(const std::filesystem::path& arquivo);
+void RemoverDiarioNlanc(const std::filesystem::path& arquivo);
+// Moves a journal whose rows are no longer needed to a dated name beside it, which is not looked
+// for again, and gives that name.
+std::filesystem::path GuardarDiarioNlancAParte(const std::filesystem::path& arquivo);
+
+// The name a database's journal takes in pasta, when no other file has it.
+std::filesystem::path ArquivoDoDiarioNlanc(
+    const std::filesystem::path& pasta, const std::string& servidor, const std::string& banco);
+
+// The journal for a settings file: beside it, else in the user's data folder (as the run records).
+TDiarioNlanc DiarioNlancDoIni(const std::filesystem::path& arquivoIni);

@@ -41,6 +41,20 @@ std::vector<fs::path> ConsoleDeTeste::Registros() const
     return saida;
 }
 
+std::vector<fs::path> ConsoleDeTeste::Diarios() const
+{
+    std::vector<fs::path> saida;
+    for (const fs::path& pasta : { dir.caminho(), dadosDoUsuario / "quorvel" }) {
+        std::error_code erro;
+        for (fs::directory_iterator it(pasta, erro), fim; !erro && it != fim; it.increment(erro)) {
+            if (it->path().filename().string().rfind("quorvel-nlanc", 0) == 0)
+                saida.push_back(it->path());
+        }
+    }
+    std::sort(saida.begin(), saida.end());
+    return saida;
+}
+
 std::string LerArquivo(const fs::path& arquivo)
 {
     std::ifstream entrada(arquivo, std::ios::binary);

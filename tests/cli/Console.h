@@ -24,6 +24,9 @@ struct ConsoleDeTeste {
 
     // The records written so far, oldest first.
     std::vector<std::filesystem::path> Registros() const;
+    // Every NLanc journal file (quorvel-nlanc…) beside the settings file and in the user's data
+    // folder, set aside ones too.
+    std::vector<std::filesystem::path> Diarios() const;
 
     DiretorioTemporario dir;
     std::filesystem::path programa;

@@ -337,7 +337,7 @@ TEST(Console, PreviewSendsOnlyReadsAndItsValuesAreWhatTheRunThenWrites)
     ASSERT_EQ(previa.codigo, 0) << previa.erros;
     EXPECT_EQ(ConteudoDosContadores(banco), antes);
     EXPECT_TRUE(console.Registros().empty());
-    EXPECT_FALSE(fs::exists(console.dir.caminho() / "quorvel-nlanc.pendente"));
+    EXPECT_EQ(console.Diarios(), std::vector<fs::path> {});
     const auto sessoes = SessoesDoBanco(banco);
     ASSERT_EQ(sessoes.size(), 1U);
     const std::vector<std::string> lidos = banco.comandos(sessoes[0]);
@@ -430,7 +430,7 @@ TEST_P(ConsoleCtrlC, CtrlCWhileAStatementWaitsCancelsItOnTheServerAndLeavesNothi
     EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), c.clientes);
     EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'dependentes'"), "900");
     EXPECT_EQ(banco.valor("select group_concat(nlanc_id) from nlanc"), "5");
-    EXPECT_FALSE(fs::exists(console.dir.caminho() / "quorvel-nlanc.pendente"));
+    EXPECT_EQ(console.Diarios(), std::vector<fs::path> {});
     ASSERT_EQ(console.Registros().size(), 1U);
     EXPECT_TRUE(Contem(LerArquivo(console.Registros()[0]), "Fim: parada a pedido\r\n"));
 }

@@ -1,8 +1,8 @@
 // A run with "Atualizar NLanc" in a process of its own, for a test to kill in the middle:
 //
-//   ExecucaoInterrompivel HOST PORT USER PASSWORD DATABASE JOURNAL
+//   ExecucaoInterrompivel HOST PORT USER PASSWORD DATABASE JOURNAL_FOLDER
 //
-// Runs branch 1 with the NLanc adjustment, the journal at JOURNAL. Exit 0 when the run
+// Runs branch 1 with the NLanc adjustment, the journal in JOURNAL_FOLDER. Exit 0 when the run
 // completed, 1 with the message on stderr when it failed.
 #include "AtualizacaoSequenciador.h"
 #include "UDM.h"
@@ -26,7 +26,7 @@ public:
 int main(int argc, char** argv)
 {
     if (argc != 7) {
-        std::fprintf(stderr, "uso: %s HOST PORTA USUARIO SENHA BANCO DIARIO\n", argv[0]);
+        std::fprintf(stderr, "uso: %s HOST PORTA USUARIO SENHA BANCO PASTA_DO_DIARIO\n", argv[0]);
         return 2;
     }
     // Line by line, so that the lines before a kill reach the test.
@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         dm.Conectar(argv[1], argv[5], argv[3], argv[4], static_cast<unsigned>(std::stoul(argv[2])));
         ObservadorNaSaida observador;
         const ResultadoDaAtualizacao r
-            = TAtualizacaoSequenciador(dm, 1, observador, argv[6]).Executar(OpcaoNlanc::Ajustar);
+            = TAtualizacaoSequenciador(dm, 1, observador, TDiarioNlanc({ argv[6] })).Executar(OpcaoNlanc::Ajustar);
         return r.concluida ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -3,7 +3,6 @@
 #include "Apoio.h"
 #include "Casos.h"
 #include "CaixaSimulado.h"
-#include "DiarioNlanc.h"
 
 #include <QElapsedTimer>
 
@@ -119,7 +118,8 @@ TEST_P(EsperasLimitadasNaNlanc, ClosingDuringTheNlancReadsStopsAtOnceAndChangesN
     Connection admin;
     admin.open(s);
     EXPECT_EQ(Conteudo(admin, { "nlanc" }), std::vector<std::string> { "nlanc: 555" });
-    EXPECT_FALSE(std::filesystem::exists(ArquivoDoDiarioNlanc(j.ini)));
+    for (const auto& e : std::filesystem::directory_iterator(j.ini.parent_path()))
+        EXPECT_NE(e.path().filename().string().rfind("quorvel-nlanc", 0), 0U) << "a journal left: " << e.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(, EsperasLimitadasNaNlanc, ::testing::ValuesIn(kLeituras), PelaDescricao());

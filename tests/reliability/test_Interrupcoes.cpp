@@ -66,11 +66,11 @@ bool SessaoExiste(Connection& admin, unsigned long id)
 }
 
 // The journals set aside beside the settings file.
-std::vector<fs::path> GuardadosAParte(const fs::path& pasta)
+std::vector<fs::path> GuardadosAParte(const fs::path& diario)
 {
     std::vector<fs::path> saida;
-    for (const auto& e : fs::directory_iterator(pasta)) {
-        if (e.path().filename().string().rfind("quorvel-nlanc.pendente.", 0) == 0)
+    for (const auto& e : fs::directory_iterator(diario.parent_path())) {
+        if (e.path().filename().string().rfind(diario.filename().string() + ".", 0) == 0)
             saida.push_back(e.path());
     }
     return saida;
@@ -114,7 +114,7 @@ TEST_P(Interrupcoes, KilledBetweenTruncateAndReplaceTheNextStartRestoresOrKeepsT
 
     DiretorioTemporario pasta;
     const fs::path ini = pasta.escrever("sistema_vora.ini", ArquivoIni(s, s.password, "1"));
-    const fs::path diario = ArquivoDoDiarioNlanc(ini);
+    const fs::path diario = ArquivoDoDiarioNlanc(pasta.caminho(), s.host, s.database);
 
     std::unique_ptr<JanelaDeTeste> primeiro;
     std::unique_ptr<QSignalSpy> fim;
@@ -130,7 +130,7 @@ TEST_P(Interrupcoes, KilledBetweenTruncateAndReplaceTheNextStartRestoresOrKeepsT
         execucao.start(QUORVEL_EXECUCAO_INTERROMPIVEL,
             { QString::fromStdString(s.host), QString::number(s.port), QString::fromStdString(s.user),
                 QString::fromStdString(s.password), QString::fromStdString(s.database),
-                QString::fromStdString(diario.string()) });
+                QString::fromStdString(pasta.caminho().string()) });
         ASSERT_TRUE(execucao.waitForStarted(5000)) << execucao.errorString().toStdString();
     }
     unsigned long sessao = 0;
@@ -174,7 +174,7 @@ TEST_P(Interrupcoes, KilledBetweenTruncateAndReplaceTheNextStartRestoresOrKeepsT
     const auto aviso = abertura.caixas.mostradas[0];
     EXPECT_EQ(aviso.icone, Icone::Nenhum);
     EXPECT_EQ(aviso.titulo, QString("Quorvel"));
-    const auto guardados = GuardadosAParte(pasta.caminho());
+    const auto guardados = GuardadosAParte(diario);
     if (c.guardadoAParte) {
         ASSERT_EQ(guardados.size(), 1U);
         EXPECT_EQ(aviso.texto.toStdString(),

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -57,6 +59,24 @@ private:
     std::pair<std::size_t, std::size_t> ultimoProgresso_ {};
 };
 
+// Every file in the journal's folders whose name is a journal's (quorvel-nlanc…), set aside ones
+// too, as a technician would see them; in the folders' order.
+inline std::vector<std::filesystem::path> ArquivosDoDiario(const TDiarioNlanc& diario)
+{
+    std::vector<std::filesystem::path> saida;
+    for (const auto& pasta : diario.Pastas()) {
+        std::vector<std::filesystem::path> daPasta;
+        std::error_code erro;
+        for (std::filesystem::directory_iterator it(pasta, erro), fim; !erro && it != fim; it.increment(erro)) {
+            if (it->path().filename().string().rfind("quorvel-nlanc", 0) == 0)
+                daPasta.push_back(it->path());
+        }
+        std::sort(daPasta.begin(), daPasta.end());
+        saida.insert(saida.end(), daPasta.begin(), daPasta.end());
+    }
+    return saida;
+}
+
 // A database of its own and a data module connected to it.
 class BancoConectado : public ::testing::Test {
 protected:
@@ -69,5 +89,7 @@ protected:
     BancoDeTeste banco;
     TDM dm;
     DiretorioTemporario pasta;
-    std::filesystem::path diario = pasta.caminho() / "quorvel-nlanc.pendente";
+    // The NLanc journal's folders: beside the settings file, then the user's data folder.
+    DiretorioTemporario dadosDoUsuario;
+    TDiarioNlanc diario { { pasta.caminho(), dadosDoUsuario.caminho() } };
 };

@@ -136,7 +136,7 @@ TEST_P(InstalacaoDaLoja, ARunWithNlancGivesTheRowsTheOriginalsStatementsGive)
     dm.AbreSequenciador(true);
     DiretorioTemporario pasta;
     RegistroDeTeste registro;
-    TAtualizacaoSequenciador atualizacao(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, TDiarioNlanc({ pasta.caminho() }));
     EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(OpcaoNlanc::Ajustar); }), "(nothing raised)");
 
     const std::string sequenciador = "select nome_arquivo, sequencia from sequenciador order by nome_arquivo";
@@ -180,7 +180,7 @@ TEST(SessoesSemAutocommit, NoLockingReadOfARunOutlivesItsStatementAndTheRunsWrit
     dm.AbreSequenciador(true);
     DiretorioTemporario pasta;
     RegistroDeTeste registro;
-    TAtualizacaoSequenciador atualizacao(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, TDiarioNlanc({ pasta.caminho() }));
     EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(OpcaoNlanc::Ajustar); }), "(nothing raised)");
     dm.Conexao.close();
     EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "9");
@@ -202,7 +202,7 @@ TEST(BancoLatin1, AnAccentedBranchNameReadsAsWrittenAndTheRunWritesItsCounters)
     dm.AbreSequenciador(true);
     DiretorioTemporario pasta;
     RegistroDeTeste registro;
-    TAtualizacaoSequenciador atualizacao(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, TDiarioNlanc({ pasta.caminho() }));
     EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(OpcaoNlanc::NaoAjustar); }), "(nothing raised)");
     EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "9");
 }
@@ -238,7 +238,7 @@ TEST_P(NomesDeTabela, ACapitalisedTableIsFoundOnlyWhereTheServerFoldsNames)
     dm.AbreSequenciador(true);
     DiretorioTemporario pasta;
     RegistroDeTeste registro;
-    TAtualizacaoSequenciador atualizacao(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, TDiarioNlanc({ pasta.caminho() }));
     ResultadoDaAtualizacao resultado;
     EXPECT_EQ(MensagemDe([&] { resultado = atualizacao.Executar(OpcaoNlanc::NaoAjustar); }), "(nothing raised)");
     const bool naoEncontrada = std::find(resultado.NaoEncontradas.begin(), resultado.NaoEncontradas.end(), "clientes")

@@ -42,15 +42,15 @@ protected:
         return MensagemDe([&] { atualizacao.Executar(nlanc); });
     }
 
-    // A journal as an adjustment interrupted after its TRUNCATE leaves it.
-    void deixarDiario(const std::vector<std::vector<Value>>& linhas, const std::string& bancoDoDiario = {})
+    // A journal as an adjustment interrupted after its TRUNCATE leaves it; its file.
+    std::filesystem::path deixarDiario(const std::vector<std::vector<Value>>& linhas, const std::string& bancoDoDiario = {})
     {
         ConteudoNlanc c;
         c.servidor = banco.settings().host;
         c.banco = bancoDoDiario.empty() ? banco.nome() : bancoDoDiario;
         c.colunas = { "nlanc_id" };
         c.linhas = linhas;
-        TDiarioNlanc(diario).Gravar(c);
+        return diario.Gravar(c);
     }
 
     RegistroDeTeste registro;
@@ -161,29 +161,29 @@ TEST_F(Salvaguardas, TheNlancJournalExistsOnlyWhileTheTableMayBeEmpty)
 {
     EXPECT_EQ(executar(OpcaoNlanc::Ajustar), "(nothing raised)");
     EXPECT_EQ(banco.valor("select group_concat(nlanc_id) from nlanc"), "700");
-    EXPECT_FALSE(std::filesystem::exists(diario));
+    EXPECT_EQ(ArquivosDoDiario(diario), std::vector<std::filesystem::path> {});
 
     // A replace the table refuses: the old rows go back, and the journal with them.
     banco.exec({ "drop table nlanc", "create table nlanc (contador tinyint not null)", "insert into nlanc values (12)" });
     EXPECT_EQ(executar(OpcaoNlanc::Ajustar), banco.erroDe("replace into nlanc(nlanc_id) values(700)"));
     EXPECT_EQ(banco.valor("select group_concat(contador) from nlanc"), "12");
-    EXPECT_FALSE(std::filesystem::exists(diario));
+    EXPECT_EQ(ArquivosDoDiario(diario), std::vector<std::filesystem::path> {});
 }
 
 TEST_P(SalvaguardasComDiario, AJournalLeftBehindIsActedOnBeforeTheNextRun)
 {
     const CasoDiario& c = GetParam();
     banco.exec(c.antes);
-    deixarDiario({ { Value("555") } }, c.bancoDoDiario);
+    const auto arquivo = deixarDiario({ { Value("555") } }, c.bancoDoDiario);
 
     EXPECT_EQ(executar(), "(nothing raised)");
     ASSERT_EQ(registro.avisos().size(), 1U);
     EXPECT_NE(registro.avisos()[0].find(c.trechoDoAviso), std::string::npos) << registro.avisos()[0];
     EXPECT_EQ(banco.valor("select ifnull(group_concat(nlanc_id), '') from nlanc"), c.nlancDepois);
-    EXPECT_EQ(std::filesystem::exists(diario), c.diarioFica);
+    EXPECT_EQ(std::filesystem::exists(arquivo), c.diarioFica);
     bool guardado = false;
     for (const auto& f : std::filesystem::directory_iterator(pasta.caminho())) {
-        if (f.path().filename().string().rfind("quorvel-nlanc.pendente.", 0) == 0) {
+        if (f.path().filename().string().rfind(arquivo.filename().string() + ".", 0) == 0) {
             guardado = true;
             std::filesystem::remove(f.path());
         }
@@ -197,24 +197,27 @@ INSTANTIATE_TEST_SUITE_P(, SalvaguardasComDiario, ::testing::ValuesIn(kDiariosDe
 TEST(DiarioNlanc, KeepsEveryValueAsItWas)
 {
     DiretorioTemporario pasta;
-    const TDiarioNlanc diario(pasta.caminho() / "quorvel-nlanc.pendente");
-    EXPECT_FALSE(diario.Ler());
+    const TDiarioNlanc diario({ pasta.caminho() });
+    EXPECT_TRUE(diario.Deixados().empty());
     ConteudoNlanc c;
     c.servidor = "loja\t01";
     c.banco = "talmo";
     c.colunas = { "nlanc_id", "obs" };
     c.linhas = { { Value("193"), Value::null() }, { Value("7"), Value("a\\b\tc\nd\re") } };
-    diario.Gravar(c);
-    const auto lido = diario.Ler();
-    ASSERT_TRUE(lido);
-    EXPECT_EQ(lido->servidor, c.servidor);
-    EXPECT_EQ(lido->colunas, c.colunas);
-    EXPECT_EQ(lido->Descricao(), c.Descricao());
-    EXPECT_TRUE(lido->linhas[0][1].isNull());
+    const auto arquivo = diario.Gravar(c);
+    const auto deixados = diario.Deixados();
+    ASSERT_EQ(deixados.size(), 1U);
+    EXPECT_EQ(deixados[0].arquivo, arquivo);
+    const ConteudoNlanc& lido = deixados[0].conteudo;
+    EXPECT_EQ(lido.servidor, c.servidor);
+    EXPECT_EQ(lido.banco, c.banco);
+    EXPECT_EQ(lido.colunas, c.colunas);
+    EXPECT_EQ(lido.Descricao(), c.Descricao());
+    EXPECT_TRUE(lido.linhas[0][1].isNull());
 
     // Cut short, it is refused rather than half restored.
-    pasta.escrever("quorvel-nlanc.pendente", "Quorvel: linhas de nlanc antes do ajuste\nservidor=x\nbanco=y\n");
-    EXPECT_NE(MensagemDe([&] { diario.Ler(); }).find("não é um registro de ajuste da Nlanc legível"), std::string::npos);
+    pasta.escrever(arquivo.filename().string(), "Quorvel: linhas de nlanc antes do ajuste\nservidor=x\nbanco=y\n");
+    EXPECT_NE(MensagemDe([&] { diario.Deixados(); }).find("não é um registro de ajuste da Nlanc legível"), std::string::npos);
 }
 
 // A value the column cannot hold, fitted by a non-strict server, is an error and is not kept.
@@ -245,7 +248,7 @@ TEST_P(SessaoEstrita, OnAServerWithoutStrictModeAValueTheColumnCannotHoldEndsThe
     DiretorioTemporario pasta;
 
     RegistroDeTeste registro;
-    TAtualizacaoSequenciador atualizacao(dm, 1, registro, pasta.caminho() / "quorvel-nlanc.pendente");
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, TDiarioNlanc({ pasta.caminho() }));
     EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(c.nlanc); }), c.mensagem);
     for (const auto& linha : registro.linhas())
         EXPECT_EQ(linha.find("3000000000"), std::string::npos) << "logged as written: " << linha;
@@ -291,5 +294,7 @@ TEST_F(Salvaguardas, ARestoreThatPutsBackOnlySomeRowsSaysSo)
     EXPECT_NE(mensagem.find("nlanc_id = 1; nlanc_id = 2"), std::string::npos) << mensagem;
     EXPECT_EQ(banco.valor("select group_concat(nlanc_id) from nlanc"), "1");
     // What did not go back is kept for the next start.
-    EXPECT_TRUE(std::filesystem::exists(diario));
+    const auto deixados = ArquivosDoDiario(diario);
+    ASSERT_EQ(deixados.size(), 1U);
+    EXPECT_NE(mensagem.find("Elas estão guardadas em " + deixados[0].string() + " "), std::string::npos) << mensagem;
 }
