@@ -143,8 +143,11 @@ std::optional<fs::path> nomeLivre(const fs::path& pasta, const fs::path& nome, c
 {
     for (int n = 1; n <= 100; ++n) {
         fs::path arquivo = pasta / nome;
-        if (n > 1)
-            arquivo += "-" + std::to_string(n);
+        // Piece by piece: GCC 12 sees an overlap that is not there in "-" + a temporary.
+        if (n > 1) {
+            arquivo += "-";
+            arquivo += std::to_string(n);
+        }
         arquivo += sufixo;
         std::error_code erro;
         if (fs::symlink_status(arquivo, erro).type() == fs::file_type::not_found)
