@@ -84,6 +84,28 @@ const Caso kChaves[] = {
     { "text keys: only keys that are not whole numbers give 0",
         { "create table rotas2 (id varchar(20) primary key)", "insert into rotas2 values ('X1001'), (' 5001')" },
         1, "rotas2", 0, {} },
+    // The cast holds 65 digits: a longer key would be clamped to 65 nines and win.
+    { "text keys: a key of 70 digits neither wins nor stops the run",
+        { "create table orcament (orcament_id varchar(80) primary key)",
+            "insert into orcament values (concat(repeat('9', 67), '001')), ('12001'), ('99001')" },
+        1, "orcament", 99,
+        { "show tables like \"orcament\"", "show fields from orcament", "show fields from orcament",
+            "select SUBSTRING(orcament_id, 1, LENGTH(orcament_id)-3) \r\nfrom orcament\r\nwhere orcament_id like \"%001\"\r\n"
+            "and orcament_id regexp \"^[-+]?[0-9]+$\"\r\norder by cast(orcament_id as decimal(65)) desc limit 1",
+            "select SUBSTRING(orcament_id, 1, LENGTH(orcament_id)-3) \r\nfrom orcament\r\nwhere orcament_id like \"%001\"\r\n"
+            "and orcament_id regexp \"^[-+]?0*[0-9]{1,65}$\"\r\norder by cast(orcament_id as decimal(65)) desc limit 1" } },
+    { "text keys: a zero-padded key longer than 65 characters counts by its value",
+        { "create table pedido (pedido_id varchar(100) primary key)",
+            "insert into pedido values (concat(repeat('0', 80), '7001')), ('12001'), (concat(repeat('0', 70), '5001'))" },
+        1, "pedido", 12,
+        { "show tables like \"pedido\"", "show fields from pedido", "show fields from pedido",
+            "select SUBSTRING(pedido_id, 1, LENGTH(pedido_id)-3) \r\nfrom pedido\r\nwhere pedido_id like \"%001\"\r\n"
+            "and pedido_id regexp \"^[-+]?[0-9]+$\"\r\norder by cast(pedido_id as decimal(65)) desc limit 1" } },
+    { "text keys: beside a key of 70 digits a long zero-padded one is still read by its value",
+        { "create table compras (compras_id varchar(100) primary key)",
+            "insert into compras values (concat(repeat('9', 67), '001')), (concat(repeat('0', 80), '45001')), "
+            "(concat(repeat('1', 66), '001')), ('12001')" },
+        1, "compras", 45, {} },
     { "keys above 2^53 keep every digit",
         { "create table dav (dav_id varchar(30) primary key)",
             "insert into dav values ('9007199254740993001'), ('9007199254740992001')" },
