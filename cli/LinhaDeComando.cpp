@@ -1,5 +1,7 @@
 #include "LinhaDeComando.h"
 
+#include <fstream>
+
 LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos)
 {
     LeituraDasOpcoes leitura;
@@ -34,6 +36,26 @@ LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos)
         return { o, a.rfind("-", 0) == 0 ? "opção desconhecida: " + a : "argumento inesperado: " + a };
     }
     return leitura;
+}
+
+std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo)
+{
+    const std::u8string nome = arquivo.u8string();
+    const std::string texto(nome.begin(), nome.end());
+    std::error_code erro;
+    const auto situacao = std::filesystem::status(arquivo, erro);
+    if (situacao.type() == std::filesystem::file_type::not_found)
+        return "--ini: o arquivo " + texto + " não existe";
+    const std::string ilegivel = "--ini: o arquivo " + texto + " não pode ser lido";
+    // A folder opens on some systems and reads nothing.
+    if (erro || !std::filesystem::is_regular_file(situacao))
+        return ilegivel;
+    // A file without the right to read does not open; one on a failing disk opens and fails.
+    std::ifstream entrada(arquivo, std::ios::binary);
+    if (!entrada)
+        return ilegivel;
+    entrada.peek();
+    return entrada.bad() ? ilegivel : std::string();
 }
 
 std::string TextoDeAjuda()

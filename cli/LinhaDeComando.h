@@ -32,5 +32,10 @@ struct LeituraDasOpcoes {
 };
 LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos);
 
+// What is wrong with the file that --ini names: it does not exist, or it cannot be read; empty
+// when it can. Unlike sistema_vora.ini beside the program, whose absence gives the defaults, a
+// file named on purpose that is not there is a mistake, not an empty file.
+std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo);
+
 // The --help text.
 std::string TextoDeAjuda();

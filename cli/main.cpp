@@ -23,5 +23,11 @@ int main(int argc, char* argv[])
         std::cout << "quorvel-cli " << kVersaoDoPrograma << '\n';
         return CodigoDeSaida::Concluida;
     }
+    if (leitura.opcoes.ini) {
+        if (const std::string problema = ProblemaDoArquivoIni(*leitura.opcoes.ini); !problema.empty()) {
+            std::cerr << "quorvel-cli: " << problema << "\n\n" << TextoDeAjuda();
+            return CodigoDeSaida::ArgumentosInvalidos;
+        }
+    }
     return ExecutarNoConsole(leitura.opcoes, std::cout, std::cerr, PastasDosRegistros());
 }

@@ -499,3 +499,68 @@ TEST(Console, RecordGoesToTheUsersDataFolderWhenTheProgramsFolderTakesNone)
     EXPECT_TRUE(Contem(r.erros, "quorvel-cli: registro em " + registros[0].string() + "\n")) << r.erros;
     EXPECT_TRUE(Contem(LerArquivo(registros[0]), "Fim: concluída\r\n"));
 }
+
+namespace {
+
+struct CasoIni {
+    const char* descricao;
+    // Makes what --ini names, in the console's folder, and gives its path.
+    std::function<fs::path(const ConsoleDeTeste&)> arquivo;
+    const char* problema;
+};
+
+const CasoIni kInisRuins[] = {
+    { "a file that does not exist", [](const ConsoleDeTeste& c) { return c.dir.caminho() / "outra-loja.ini"; },
+        "não existe" },
+    { "a folder", [](const ConsoleDeTeste& c) {
+         fs::create_directory(c.dir.caminho() / "loja.ini");
+         return c.dir.caminho() / "loja.ini";
+     },
+        "não pode ser lido" },
+};
+
+class ConsoleIni : public ::testing::TestWithParam<CasoIni> {};
+
+} // namespace
+
+TEST_P(ConsoleIni, AnIniFileThatCannotBeReadIsABadArgumentThatNamesIt)
+{
+    BancoDeTeste banco;
+    banco.exec(kBancoDeExemplo);
+    ConsoleDeTeste console(banco);
+    const fs::path arquivo = GetParam().arquivo(console);
+    const auto antes = ConteudoDosContadores(banco);
+
+    const Saida r = console.Rodar({ "--ini", arquivo.string(), "--json" });
+
+    EXPECT_EQ(r.codigo, 2) << r.erros;
+    EXPECT_EQ(r.erros.rfind("quorvel-cli: --ini: o arquivo " + arquivo.string() + " " + GetParam().problema + "\n\nUso: ", 0),
+        0U)
+        << r.erros;
+    EXPECT_EQ(r.saida, "");
+    // Nothing was tried instead: not the file beside the program, which reaches this database.
+    EXPECT_TRUE(SessoesDoBanco(banco).empty());
+    EXPECT_TRUE(console.Registros().empty());
+    EXPECT_EQ(ConteudoDosContadores(banco), antes);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ConsoleIni, ::testing::ValuesIn(kInisRuins), PelaDescricao());
+
+TEST(Console, WithoutSistemaVoraIniBesideItTheDefaultsAreTried)
+{
+    BancoDeTeste banco;
+    ConsoleDeTeste console(banco);
+    fs::remove(console.ini);
+
+    const Saida r = console.Rodar({ "--json" });
+
+    // localhost, talmo, root with an empty password, as a missing file always gave: refused here.
+    EXPECT_EQ(r.codigo, 4) << r.erros;
+    EXPECT_TRUE(Contem(r.erros, "quorvel-cli: Access denied for user 'root'@")) << r.erros;
+    EXPECT_TRUE(Contem(r.erros, "(using password: NO)")) << r.erros;
+    const Json j = Json::Ler(r.saida);
+    EXPECT_EQ(j["servidor"].texto, "localhost");
+    EXPECT_EQ(j["banco"].texto, "talmo");
+    EXPECT_EQ(j["usuario"].texto, "root");
+    EXPECT_EQ(j["desfecho"].texto, "sem_conexao");
+}
