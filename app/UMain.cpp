@@ -330,6 +330,14 @@ void TFMain::IniciarAtualizacao(std::int32_t filial)
                 TCaixasDeMensagem::Icone::Pergunta, TCaixasDeMensagem::Botoes::SimNao,
                 TCaixasDeMensagem::Resposta::Sim });
         nlanc = resposta == TCaixasDeMensagem::Resposta::Sim ? OpcaoNlanc::Ajustar : OpcaoNlanc::Cancelada;
+        // The box may have stayed open past the session's wait_timeout: the link is checked
+        // again, as before the question, and connected again if the server has dropped it.
+        const auto deNovo = VerificarFilial(true);
+        if (!deNovo) {
+            naoEncontradas_.reset();
+            return;
+        }
+        filial = *deNovo;
     }
 
     emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(dm_, filial, nlanc, DiarioNlancDoIni(dm_.ArquivoIni()));

@@ -1,4 +1,7 @@
+#include "Casos.h"
+#include "Console.h"
 #include "JanelaDeTeste.h"
+#include "ServidorPrivado.h"
 #include "Tabelas.h"
 
 #include <QCheckBox>
@@ -9,11 +12,47 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <thread>
 
 namespace {
 
 using Caixa = TCaixasDeMensagem::Caixa;
 using Resposta = TCaixasDeMensagem::Resposta;
+
+// A technician who leaves the NLanc question open for a while before answering it.
+class CaixasQueDemoram : public TCaixasDeMensagem {
+public:
+    Resposta Mostrar(QWidget*, const Caixa& caixa) override
+    {
+        mostradas.push_back(caixa);
+        if (caixa.botoes == Botoes::Ok)
+            return Resposta::Ok;
+        if (aoPerguntar)
+            aoPerguntar();
+        std::this_thread::sleep_for(demora);
+        return resposta;
+    }
+
+    std::vector<Caixa> mostradas;
+    std::function<void()> aoPerguntar;
+    std::chrono::milliseconds demora { 0 };
+    Resposta resposta = Resposta::Sim;
+};
+
+struct CasoDaPergunta {
+    const char* descricao;
+    Resposta resposta;
+    const char* primeiraLinha;
+    const char* nlanc;
+};
+
+const CasoDaPergunta kRespostas[] = {
+    { "answered Sim", Resposta::Sim, "Alteração de Nlanc concluída.", "88" },
+    { "answered Não", Resposta::Nao, "Alteração de Nlanc cancelada.", "5" },
+};
+
+class AtualizarDepoisDaPergunta : public ::testing::TestWithParam<CasoDaPergunta> {};
 
 } // namespace
 
@@ -122,3 +161,57 @@ TEST(Atualizar, ClosingDuringALockWaitStopsTheRunPromptly)
     banco.exec({ "unlock tables" });
     EXPECT_EQ(banco.valor("select count(*) from sequenciador"), "0");
 }
+
+TEST_P(AtualizarDepoisDaPergunta, TheLinkIsCheckedAgainOnceTheNlancQuestionIsAnswered)
+{
+    const CasoDaPergunta& c = GetParam();
+    // The server drops a session idle for 2 s; the question stays open for 3.
+    ServidorPrivado servidor({ "--wait-timeout=2" });
+    ConnectionSettings s = servidor.settings();
+    {
+        Connection admin;
+        admin.open(s);
+        admin.execute("create database quorvel_pergunta");
+        admin.execute("use quorvel_pergunta");
+        for (const auto& sql : kBancoDeExemplo)
+            admin.execute(sql);
+    }
+    s.database = "quorvel_pergunta";
+    DiretorioTemporario dir;
+    const auto ini = dir.escrever("sistema_vora.ini", ArquivoIni(s, s.password));
+    TDM dm(ini, s.port);
+    CaixasQueDemoram caixas;
+    caixas.resposta = c.resposta;
+    caixas.demora = std::chrono::milliseconds(3000);
+    unsigned long sessaoNaPergunta = 0;
+    caixas.aoPerguntar = [&] { sessaoNaPergunta = dm.Conexao.threadId(); };
+    TFMain janela(dm, caixas, { dir.caminho() / "registros" });
+    janela.show();
+    ASSERT_TRUE(caixas.mostradas.empty()) << caixas.mostradas[0].texto.toStdString();
+    FechaNaoEncontradas modais;
+
+    janela.chkNumlanc->setChecked(true);
+    QSignalSpy fim(&janela, &TFMain::AtualizacaoTerminada);
+    janela.BtnAtualizar->click();
+    ASSERT_TRUE(fim.wait(30000));
+
+    // The question only: no "server has gone away".
+    QStringList textos;
+    for (const auto& caixa : caixas.mostradas)
+        textos << caixa.texto;
+    ASSERT_EQ(caixas.mostradas.size(), 1U) << textos.join("|").toStdString();
+    EXPECT_EQ(caixas.mostradas[0].texto, QString("Deseja Realmente Ajustar a Nlanc?"));
+    const QStringList memo = janela.ListTables->toPlainText().split('\n');
+    EXPECT_EQ(memo.front(), QString(c.primeiraLinha));
+    EXPECT_EQ(memo.back(), QString("Atualização concluída."));
+    // The session that the question outlived was replaced before the run.
+    EXPECT_NE(sessaoNaPergunta, 0U);
+    EXPECT_NE(dm.Conexao.threadId(), sessaoNaPergunta);
+    Connection admin;
+    admin.open(s);
+    EXPECT_EQ(admin.query("select group_concat(nlanc_id) from nlanc").rows.at(0).at(0).toText(), c.nlanc);
+    EXPECT_EQ(admin.query("select sequencia from sequenciador where nome_arquivo = 'clientes'").rows.at(0).at(0).toText(),
+        "12");
+}
+
+INSTANTIATE_TEST_SUITE_P(, AtualizarDepoisDaPergunta, ::testing::ValuesIn(kRespostas), PelaDescricao());
