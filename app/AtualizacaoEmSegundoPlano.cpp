@@ -41,10 +41,8 @@ void TAtualizacaoEmSegundoPlano::IniciarPrevia()
 
 void TAtualizacaoEmSegundoPlano::PedirParada()
 {
-    if (thread_ && thread_->isRunning()) {
-        paradaPedida_ = true;
+    if (thread_ && thread_->isRunning())
         atualizacao_.Parar();
-    }
 }
 
 void TAtualizacaoEmSegundoPlano::Aguardar()
@@ -68,13 +66,18 @@ void TAtualizacaoEmSegundoPlano::Executar(bool previa)
             desfecho = resultado.concluida ? Desfecho::Concluida : Desfecho::Parada;
         }
     } catch (const std::exception& e) {
-        erro = QString::fromStdString(e.what());
+        // A statement that the stop cancelled fails as any other would: that is the stop.
+        if (atualizacao_.Cancelou())
+            desfecho = Desfecho::Parada;
+        else
+            erro = QString::fromStdString(e.what());
     }
 
     RelatoDaExecucao& relato = coletor_.relato;
+    // An error of the run's own is kept, also when a stop was asked at the same time.
     relato.desfecho = desfecho == Desfecho::Concluida ? DesfechoDaExecucao::Concluida
-        : desfecho == Desfecho::Parada || paradaPedida_ ? DesfechoDaExecucao::Parada
-                                                        : DesfechoDaExecucao::Falhou;
+        : desfecho == Desfecho::Parada                ? DesfechoDaExecucao::Parada
+                                                      : DesfechoDaExecucao::Falhou;
     if (relato.desfecho == DesfechoDaExecucao::Falhou)
         relato.erro = erro.toStdString();
     // Here, off the window's thread; a record that cannot be written does not change the run.

@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QThread>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -35,6 +34,8 @@ public:
     void UsarModoRapido(bool rapido) { atualizacao_.UsarModoRapido(rapido); }
     // Asks the run to stop and cancels the statement in progress; returns at once.
     void PedirParada();
+    // From the UI thread while it runs: it is in the NLanc block, which nothing stops.
+    bool NoInseparavel() const { return atualizacao_.NoInseparavel(); }
     // Waits for the run's thread to end.
     void Aguardar();
 
@@ -55,6 +56,5 @@ private:
     TAtualizacaoSequenciador atualizacao_;
     OpcaoNlanc nlanc_;
     std::vector<std::filesystem::path> pastasDosRegistros_;
-    std::atomic<bool> paradaPedida_ { false };
     std::unique_ptr<QThread> thread_;
 };

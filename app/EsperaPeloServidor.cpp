@@ -1,6 +1,7 @@
 #include "EsperaPeloServidor.h"
 
 #include "Janela.h"
+#include "Parada.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -8,17 +9,37 @@
 #include <QTimer>
 
 #include <exception>
-#include <memory>
+
+namespace {
+
+// Shared with the step's thread, which may outlive the call that started it.
+struct Passo {
+    std::function<void()> passo;
+    std::exception_ptr erro;
+};
+
+} // namespace
+
+TEsperaPeloServidor::TEsperaPeloServidor() = default;
+
+TEsperaPeloServidor::~TEsperaPeloServidor()
+{
+    // The program itself ends without coming here while one runs (EncerrarSeHouverThreadsSoltas).
+    for (const auto& thread : soltas_)
+        thread->wait();
+}
 
 void TEsperaPeloServidor::Executar(
     const QString& servidor, const std::function<void()>& passo, const std::function<void()>& cancelar)
 {
-    std::exception_ptr erro;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
+    const auto estado = std::make_shared<Passo>();
+    estado->passo = passo;
+    std::unique_ptr<QThread> thread(QThread::create([estado] {
+        const TThreadSolta solta;
         try {
-            passo();
+            estado->passo();
         } catch (...) {
-            erro = std::current_exception();
+            estado->erro = std::current_exception();
         }
     }));
 
@@ -41,14 +62,21 @@ void TEsperaPeloServidor::Executar(
     cancelar_ = cancelar;
     abandonada_ = false;
     emCurso_ = true;
+    laco_ = &espera;
     thread->start();
     mostrar.start(kMsAteOAviso);
     espera.exec();
-    thread->wait();
+    laco_ = nullptr;
     emCurso_ = false;
     cancelar_ = {};
-    if (erro)
-        std::rethrow_exception(erro);
+    if (abandonada_ && !thread->isFinished()) {
+        // Abandoned and still blocked in the client library: the window goes on without it.
+        soltas_.push_back(std::move(thread));
+        return;
+    }
+    thread->wait();
+    if (estado->erro)
+        std::rethrow_exception(estado->erro);
 }
 
 void TEsperaPeloServidor::Abandonar()
@@ -58,4 +86,6 @@ void TEsperaPeloServidor::Abandonar()
     abandonada_ = true;
     if (cancelar_)
         cancelar_();
+    if (laco_ != nullptr)
+        QTimer::singleShot(kMsAteSoltar, laco_, &QEventLoop::quit);
 }

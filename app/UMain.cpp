@@ -132,7 +132,7 @@ void TFMain::MontarControles()
 
 void TFMain::FormCreate()
 {
-    std::optional<std::string> aviso;
+    const auto aviso = std::make_shared<std::optional<std::string>>();
     // The program's own directory is read here too, so that a failure there is shown.
     try {
         const Configuracao ini = LerConfiguracao(dm_.ArquivoIni());
@@ -140,18 +140,18 @@ void TFMain::FormCreate()
         servidor_ = texto(ini.servidor);
         espera_.Executar(
             servidor_,
-            [&] {
+            [this, aviso] {
                 dm_.ConectarPeloIni();
                 dm_.AbreFilial(codFisica_);
                 dm_.AbreSequenciador(true);
-                aviso = RecuperarAjusteNaAbertura(dm_, DiarioNlancDoIni(dm_.ArquivoIni()));
+                *aviso = RecuperarAjusteNaAbertura(dm_, DiarioNlancDoIni(dm_.ArquivoIni()));
             },
             {});
     } catch (const std::exception& e) {
         MostrarMensagem(caixas_, texto(e.what()));
     }
-    if (aviso)
-        MostrarMensagem(caixas_, texto(*aviso));
+    if (*aviso)
+        MostrarMensagem(caixas_, texto(**aviso));
 }
 
 void TFMain::showEvent(QShowEvent* evento)
@@ -217,10 +217,12 @@ void TFMain::closeEvent(QCloseEvent* evento)
     if (EmExecucao()) {
         fecharAoTerminar_ = true;
         emSegundoPlano_->PedirParada();
+        AcompanharOFim();
         evento->ignore();
         return;
     }
     evento->accept();
+    emit Fechada();
 }
 
 void TFMain::BtnAtualizarClick()
@@ -239,10 +241,12 @@ std::optional<std::int32_t> TFMain::VerificarFilial(bool paraExecucao)
         if (paraExecucao)
             RegistrarSemExecucao(desfecho, erro);
     };
-    std::int32_t filial = 0;
+    // Shared with the step, which a closing window may leave running.
+    const auto filial = std::make_shared<std::int32_t>(0);
     try {
         espera_.Executar(
-            servidor_, [&] { filial = FilialParaExecucao(dm_, codFisica_, [this] { return espera_.Abandonada(); }); },
+            servidor_,
+            [this, filial] { *filial = FilialParaExecucao(dm_, codFisica_, [this] { return espera_.Abandonada(); }); },
             [this] { dm_.Conexao.cancel(); });
     } catch (const std::exception& e) {
         BtnAtualizar->setEnabled(true);
@@ -263,7 +267,7 @@ std::optional<std::int32_t> TFMain::VerificarFilial(bool paraExecucao)
         close();
         return std::nullopt;
     }
-    return filial;
+    return *filial;
 }
 
 void TFMain::MostrarPrevia()
@@ -362,19 +366,21 @@ void TFMain::AtualizacaoTerminou(
 {
     emSegundoPlano_->Aguardar();
     Progresso->setVisible(false);
-    // A run stopped for closing has nobody left to tell.
-    if (!fecharAoTerminar_) {
-        if (desfecho == TAtualizacaoEmSegundoPlano::Desfecho::Concluida) {
-            AtualizarContagem();
-            if (!naoEncontradas.isEmpty()) {
-                QString lista;
-                for (const QString& nome : naoEncontradas)
-                    lista += nome + '\n';
-                naoEncontradas_->MemNaoEncontradas->appendPlainText(lista);
-                naoEncontradas_->exec();
-            }
-        } else if (desfecho == TAtualizacaoEmSegundoPlano::Desfecho::Falhou) {
-            RelatarErro(caixas_, erro);
+    vigiaDoFim_.stop();
+    if (avisoDoFim_)
+        avisoDoFim_->hide();
+    // A run stopped for closing has nobody left to tell; an error is told even then (the NLanc
+    // block's, say, which a closing window waits for, and which may say where nlanc's rows are).
+    if (desfecho == TAtualizacaoEmSegundoPlano::Desfecho::Falhou) {
+        RelatarErro(caixas_, erro);
+    } else if (!fecharAoTerminar_ && desfecho == TAtualizacaoEmSegundoPlano::Desfecho::Concluida) {
+        AtualizarContagem();
+        if (!naoEncontradas.isEmpty()) {
+            QString lista;
+            for (const QString& nome : naoEncontradas)
+                lista += nome + '\n';
+            naoEncontradas_->MemNaoEncontradas->appendPlainText(lista);
+            naoEncontradas_->exec();
         }
     }
     emSegundoPlano_.reset();
@@ -383,4 +389,30 @@ void TFMain::AtualizacaoTerminou(
     emit AtualizacaoTerminada();
     if (fecharAoTerminar_)
         close();
+}
+
+void TFMain::AcompanharOFim()
+{
+    if (!avisoDoFim_) {
+        avisoDoFim_ = std::make_unique<QLabel>(
+            QStringLiteral("Terminando o ajuste da Nlanc, que não pode ser interrompido.\n"
+                           "O Quorvel fecha em seguida…"),
+            nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        avisoDoFim_->setObjectName("AvisoDeTermino");
+        avisoDoFim_->setWindowTitle(QStringLiteral("Quorvel"));
+        avisoDoFim_->setTextFormat(Qt::PlainText);
+        avisoDoFim_->setFont(FonteArial(13));
+        avisoDoFim_->setMargin(12);
+        avisoDoFim_->setFrameStyle(QFrame::Box | QFrame::Plain);
+        avisoDoFim_->adjustSize();
+        CentrarNaTela(*avisoDoFim_);
+        vigiaDoFim_.setInterval(100);
+        connect(&vigiaDoFim_, &QTimer::timeout, this, [this] {
+            if (EmExecucao())
+                avisoDoFim_->setVisible(emSegundoPlano_->NoInseparavel());
+        });
+    }
+    // Only the block that must finish is announced; a run stopped elsewhere ends within seconds.
+    avisoDoFim_->setVisible(emSegundoPlano_->NoInseparavel());
+    vigiaDoFim_.start();
 }

@@ -7,6 +7,7 @@
 #include "RelatoDaExecucao.h"
 #include "UDM.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -60,6 +61,9 @@ public:
 signals:
     // A run has ended, whatever the outcome, and its boxes are closed.
     void AtualizacaoTerminada();
+    // The window has closed for good. It may have been hidden before (closed while it waited on
+    // the server), and a hidden window's closing does not end the message loop by itself.
+    void Fechada();
 
 protected:
     void showEvent(QShowEvent* evento) override;
@@ -78,6 +82,8 @@ private:
     void RegistrarSemExecucao(DesfechoDaExecucao desfecho, const std::string& erro);
     void AtualizacaoTerminou(
         TAtualizacaoEmSegundoPlano::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro);
+    // Closing during a run: while it is in the NLanc block, which must finish, a box says so.
+    void AcompanharOFim();
 
     TDM& dm_;
     TCaixasDeMensagem& caixas_;
@@ -93,4 +99,6 @@ private:
     TFPreviaDaAtualizacao* previa_ = nullptr;
     std::unique_ptr<TFTabelasNaoEncontradas> naoEncontradas_;
     std::unique_ptr<TAtualizacaoEmSegundoPlano> emSegundoPlano_;
+    std::unique_ptr<QLabel> avisoDoFim_;
+    QTimer vigiaDoFim_;
 };

@@ -12,8 +12,13 @@
 #include "UDM.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <ostream>
+#include <thread>
 
 namespace {
 
@@ -28,6 +33,116 @@ public:
 private:
     std::ostream& log_;
     std::ostream& erros_;
+};
+
+// Passes the run's reports on under the console's lock, which an end that does not wait for the
+// run (TPrazoDoConsole) takes too.
+class TObservadorTrancado : public TObservadorDaAtualizacao {
+public:
+    TObservadorTrancado(TObservadorDaAtualizacao& seguinte, std::recursive_mutex& mutex)
+        : seguinte_(seguinte)
+        , mutex_(mutex)
+    {
+    }
+    void Linha(const std::string& texto) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Linha(texto);
+    }
+    void Progresso(std::size_t n, std::size_t total) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Progresso(n, total);
+    }
+    void Aviso(const std::string& texto) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Aviso(texto);
+    }
+    void Tabela(const ContadorDaTabela& contador) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Tabela(contador);
+    }
+    void Nlanc(const ContadorNlanc& contador) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Nlanc(contador);
+    }
+
+private:
+    TObservadorDaAtualizacao& seguinte_;
+    std::recursive_mutex& mutex_;
+};
+
+// After a Ctrl+C the run stops within seconds (its statement cancelled on the server, or its link
+// dropped), but a connect that a dead network or name server holds cannot be interrupted. So a
+// program not done kAteSair after the Ctrl+C ends through encerrar, as stopped; the NLanc block
+// is waited for first however long it takes, and the run then gets a moment to stop by itself.
+class TPrazoDoConsole {
+public:
+    static constexpr std::chrono::milliseconds kAteSair { 3500 };
+
+    TPrazoDoConsole(std::function<bool()> noInseparavel, std::function<void()> encerrar)
+        : noInseparavel_(std::move(noInseparavel))
+        , encerrar_(std::move(encerrar))
+    {
+    }
+    ~TPrazoDoConsole()
+    {
+        {
+            std::lock_guard trava(mutex_);
+            pronto_ = true;
+        }
+        mudou_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    TPrazoDoConsole(const TPrazoDoConsole&) = delete;
+    TPrazoDoConsole& operator=(const TPrazoDoConsole&) = delete;
+
+    // From the Ctrl+C thread; the first call counts.
+    void Iniciar()
+    {
+        std::lock_guard trava(mutex_);
+        if (thread_.joinable() || pronto_)
+            return;
+        thread_ = std::thread([this] { Vigiar(); });
+    }
+
+private:
+    void Vigiar()
+    {
+        using Relogio = std::chrono::steady_clock;
+        std::unique_lock trava(mutex_);
+        auto limite = Relogio::now() + kAteSair;
+        bool noBloco = false;
+        for (;;) {
+            if (mudou_.wait_until(trava, limite, [this] { return pronto_; }))
+                return;
+            trava.unlock();
+            const bool agora = noInseparavel_();
+            trava.lock();
+            if (agora) {
+                noBloco = true;
+                limite = Relogio::now() + std::chrono::milliseconds(100);
+            } else if (noBloco) {
+                noBloco = false;
+                limite = Relogio::now() + TParada::kPrazoDoCancelamento;
+            } else {
+                trava.unlock();
+                encerrar_();
+                return;
+            }
+        }
+    }
+
+    std::function<bool()> noInseparavel_;
+    std::function<void()> encerrar_;
+    std::mutex mutex_;
+    std::condition_variable mudou_;
+    bool pronto_ = false;
+    std::thread thread_;
 };
 
 // What a Ctrl+C stops: the run once there is one (between tables, or its statement cancelled on
@@ -46,6 +161,12 @@ public:
             dm_.Conexao.cancel();
     }
     bool Pedida() const { return pedida_; }
+    // The run is in the NLanc block, which nothing stops.
+    bool NoInseparavel()
+    {
+        std::lock_guard trava(mutex_);
+        return atualizacao_ != nullptr && atualizacao_->NoInseparavel();
+    }
 
     void Acompanhar(TAtualizacaoSequenciador& atualizacao)
     {
@@ -102,17 +223,26 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
     const std::vector<std::filesystem::path>& pastasDosRegistros)
 {
     std::ostream& log = opcoes.json ? erros : saida;
+    // The output and the report: the run's thread writes them, and so does an end that does not
+    // wait for that thread.
+    std::recursive_mutex mutexDaSaida;
     TConsole console(log, erros);
     TColetorDaExecucao coletor(&console);
+    TObservadorTrancado observador(coletor, mutexDaSaida);
     RelatoDaExecucao& relato = coletor.relato;
     relato.programa = "quorvel-cli";
     relato.previa = opcoes.previa;
     relato.nlanc = opcoes.nlanc ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar;
 
-    bool pedida = false;
+    std::atomic<bool> pedida { false };
+    bool naExecucao = false;
+    bool terminou = false;
     const auto fim = [&](DesfechoDaExecucao desfecho, const std::string& erro) {
-        // A cancelled statement fails like any other; the stop is what ended it.
-        if (pedida && desfecho != DesfechoDaExecucao::Concluida) {
+        std::lock_guard trava(mutexDaSaida);
+        terminou = true;
+        // Before the run, a Ctrl+C drops the link, and the statement it cut fails: the stop is
+        // what ended it. The run itself tells a stop from an error, which stays an error.
+        if (pedida && !naExecucao && desfecho != DesfechoDaExecucao::Concluida) {
             desfecho = DesfechoDaExecucao::Parada;
         } else if (!erro.empty()) {
             relato.erro = erro;
@@ -153,6 +283,9 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
             saida << RelatorioJson(relato, codigo, registro);
         saida << std::flush;
         erros << std::flush;
+        // A cancellation still blocked in the client library uses the data module: the process
+        // ends before it is destroyed.
+        EncerrarSeHouverThreadsSoltas(codigo);
         return codigo;
     };
 
@@ -172,9 +305,30 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
 
     TDM dm(ini);
     TParadaDoConsole parada(dm);
+    TPrazoDoConsole prazo([&] { return parada.NoInseparavel(); },
+        [&] {
+            std::lock_guard trava(mutexDaSaida);
+            if (terminou)
+                return;
+            pedida = true;
+            const int codigo = fim(DesfechoDaExecucao::Parada, {});
+            // The main thread is still in the client library (a connect, most often): the process
+            // ends without waiting for it or destroying what it uses.
+            std::_Exit(codigo);
+        });
     const TInterrupcaoDoConsole interrupcao([&] {
-        erros << "quorvel-cli: parando...\n" << std::flush;
+        {
+            std::lock_guard trava(mutexDaSaida);
+            erros << "quorvel-cli: parando...\n" << std::flush;
+        }
         parada.Pedir();
+        if (parada.NoInseparavel()) {
+            std::lock_guard trava(mutexDaSaida);
+            erros << "quorvel-cli: o ajuste da Nlanc já começou (TRUNCATE e REPLACE) e não pode ser interrompido; "
+                     "a parada vem quando ele terminar...\n"
+                  << std::flush;
+        }
+        prazo.Iniciar();
     });
     const auto interrompida = [&] { return pedida = parada.Pedida(); };
 
@@ -190,7 +344,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
         dm.AbreFilial(configuracao.codFisica);
         dm.AbreSequenciador(true);
         if (const auto aviso = RecuperarAjusteNaAbertura(dm, diario))
-            coletor.Aviso(*aviso);
+            observador.Aviso(*aviso);
         if (interrompida())
             return fim(DesfechoDaExecucao::Parada, {});
         // As "Atualizar" starts.
@@ -201,9 +355,13 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
                                                                  : DesfechoDaExecucao::NaoIniciada,
             e.what());
     }
-    relato.filial = filial;
+    {
+        std::lock_guard trava(mutexDaSaida);
+        relato.filial = filial;
+        naExecucao = true;
+    }
 
-    TAtualizacaoSequenciador atualizacao(dm, filial, coletor, diario);
+    TAtualizacaoSequenciador atualizacao(dm, filial, observador, diario);
     // As the window: the settings file may ask for it too.
     atualizacao.UsarModoRapido(opcoes.rapido || configuracao.rapido);
     parada.Acompanhar(atualizacao);
@@ -214,8 +372,14 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
             = opcoes.previa ? atualizacao.Prever(opcoes.nlanc) : atualizacao.Executar(relato.nlanc).concluida;
         desfecho = concluida ? DesfechoDaExecucao::Concluida : DesfechoDaExecucao::Parada;
     } catch (const std::exception& e) {
-        desfecho = DesfechoDaExecucao::Falhou;
-        erro = e.what();
+        // A statement that the Ctrl+C cancelled fails as any other would: that is the stop. An
+        // error of the run's own stays an error, also when a Ctrl+C came meanwhile.
+        if (atualizacao.Cancelou()) {
+            desfecho = DesfechoDaExecucao::Parada;
+        } else {
+            desfecho = DesfechoDaExecucao::Falhou;
+            erro = e.what();
+        }
     }
     parada.Terminou();
     interrompida();

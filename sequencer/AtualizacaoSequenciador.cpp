@@ -75,6 +75,18 @@ ContadorDaTabela contador(const std::string& Tabela, ContadorDaTabela::Situacao 
     return { Tabela, situacao, entrada.tabela, entrada.nome, std::move(antigo), novo, {} };
 }
 
+// However a run or a preview ends, nothing of it is left marked as under way.
+class FimDaParada {
+public:
+    explicit FimDaParada(TParada& parada) : parada_(parada) {}
+    ~FimDaParada() { parada_.Encerrar(); }
+    FimDaParada(const FimDaParada&) = delete;
+    FimDaParada& operator=(const FimDaParada&) = delete;
+
+private:
+    TParada& parada_;
+};
+
 // The check of an entry and its new value, as one unit: a till's increment waits for it.
 class TransacaoDaEntrada {
 public:
@@ -119,6 +131,7 @@ TAtualizacaoSequenciador::TAtualizacaoSequenciador(TDM& dm, std::int32_t filial,
 ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
 {
     ResultadoDaAtualizacao resultado;
+    const FimDaParada fim(parada_);
     parada_.PermitirCancelamento();
     if (parada_.Pedida())
         return resultado;
@@ -278,6 +291,7 @@ bool TAtualizacaoSequenciador::Sequenciador64SemPaf()
 
 bool TAtualizacaoSequenciador::Prever(bool nlanc)
 {
+    const FimDaParada fim(parada_);
     parada_.PermitirCancelamento();
     if (nlanc && !parada_.Pedida())
         PreverNlanc();
@@ -292,7 +306,7 @@ bool TAtualizacaoSequenciador::Prever(bool nlanc)
                 PreverTabela(std::string(nome), em64);
             } catch (const std::exception& e) {
                 // A cancelled statement fails too: that is the stop, not the table's error.
-                if (parada_.Pedida())
+                if (parada_.Cancelou())
                     return false;
                 observador_.Tabela({ std::string(nome), ContadorDaTabela::Situacao::Falhou, {}, {}, {}, 0, e.what() });
             }
@@ -325,7 +339,7 @@ void TAtualizacaoSequenciador::PreverNlanc()
         previa.valorAntigo = ValorDaNlanc(ConteudoDe(dm_.Conexao.query("select * from nlanc")));
         previa.valorNovo = dm_.RetornaValor(ConsultaDoMaiorNumlanc(filial_), Value(std::int32_t { 0 }), true).toInt64();
     } catch (const std::exception& e) {
-        if (parada_.Pedida())
+        if (parada_.Cancelou())
             return;
         previa.erro = e.what();
     }

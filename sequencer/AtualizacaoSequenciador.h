@@ -83,6 +83,11 @@ public:
     // From any thread: stops between tables and cancels the statement in progress,
     // except where the NLanc adjustment has begun to change nlanc.
     void Parar() { parada_.Pedir(); }
+    // A statement was cancelled by the stop: what Executar raised is the stop's doing. Otherwise
+    // its error is one of its own, even when a stop was asked meanwhile (in the NLanc block, say).
+    bool Cancelou() const { return parada_.Cancelou(); }
+    // From any thread: the run is where nothing stops it (the NLanc block), and must be waited for.
+    bool NoInseparavel() const { return parada_.NoInseparavel(); }
 
     // Before Executar: the opt-in fast reading of each table's last key (TUltimaChave).
     void UsarModoRapido(bool rapido) { ultimaChave_.UsarModoRapido(rapido); }

@@ -14,11 +14,13 @@
 extern char** environ;
 
 Processo::Processo(const std::filesystem::path& programa, const std::vector<std::string>& argumentos,
-    const std::vector<std::pair<std::string, std::string>>& extraAmbiente)
+    const std::vector<std::pair<std::string, std::string>>& extraAmbiente, bool comEntrada)
 {
     int saida[2];
     int erros[2];
-    if (::pipe2(saida, O_CLOEXEC) != 0 || ::pipe2(erros, O_CLOEXEC) != 0)
+    int entrada[2] = { -1, -1 };
+    if (::pipe2(saida, O_CLOEXEC) != 0 || ::pipe2(erros, O_CLOEXEC) != 0
+        || (comEntrada && ::pipe2(entrada, O_CLOEXEC) != 0))
         throw std::runtime_error("pipe2 failed");
     std::vector<std::string> textos { programa.string() };
     textos.insert(textos.end(), argumentos.begin(), argumentos.end());
@@ -48,8 +50,7 @@ Processo::Processo(const std::filesystem::path& programa, const std::vector<std:
     if (pid_ == 0) {
         ::dup2(saida[1], STDOUT_FILENO);
         ::dup2(erros[1], STDERR_FILENO);
-        const int nulo = ::open("/dev/null", O_RDONLY);
-        ::dup2(nulo, STDIN_FILENO);
+        ::dup2(comEntrada ? entrada[0] : ::open("/dev/null", O_RDONLY), STDIN_FILENO);
         // The test's own signal mask is not the program's.
         sigset_t nenhum;
         sigemptyset(&nenhum);
@@ -59,8 +60,12 @@ Processo::Processo(const std::filesystem::path& programa, const std::vector<std:
     }
     ::close(saida[1]);
     ::close(erros[1]);
-    saida_ = saida[0];
-    erros_ = erros[0];
+    if (comEntrada) {
+        ::close(entrada[0]);
+        entrada_ = entrada[1];
+    }
+    fds_[0] = saida[0];
+    fds_[1] = erros[0];
 }
 
 Processo::~Processo()
@@ -69,10 +74,10 @@ Processo::~Processo()
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
-    if (saida_ >= 0)
-        ::close(saida_);
-    if (erros_ >= 0)
-        ::close(erros_);
+    for (int fd : { entrada_, fds_[0], fds_[1] }) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 void Processo::Sinal(int sinal) const
@@ -81,40 +86,80 @@ void Processo::Sinal(int sinal) const
         ::kill(pid_, sinal);
 }
 
+void Processo::Escrever(const std::string& texto) const
+{
+    if (entrada_ < 0)
+        throw std::runtime_error("the process was started without an input pipe");
+    for (std::size_t feito = 0; feito < texto.size();) {
+        const ssize_t n = ::write(entrada_, texto.data() + feito, texto.size() - feito);
+        if (n < 0 && errno != EINTR)
+            throw std::runtime_error(std::string("write to the process failed: ") + std::strerror(errno));
+        feito += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+}
+
+bool Processo::Ler(int ms)
+{
+    pollfd fds[2] = { { fds_[0], POLLIN, 0 }, { fds_[1], POLLIN, 0 } };
+    if (fds_[0] < 0 && fds_[1] < 0)
+        return false;
+    if (::poll(fds, 2, ms) < 0 && errno != EINTR)
+        return false;
+    std::string* destinos[2] = { &lida_.saida, &lida_.erros };
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        char bytes[4096];
+        const ssize_t n = ::read(fds[i].fd, bytes, sizeof bytes);
+        if (n > 0) {
+            destinos[i]->append(bytes, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            ::close(fds_[i]);
+            fds_[i] = -1;
+        }
+    }
+    return fds_[0] >= 0 || fds_[1] >= 0;
+}
+
+bool Processo::EsperarEm(const std::string& onde, const std::string& texto, int msLimite)
+{
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(msLimite);
+    while (onde.find(texto) == std::string::npos) {
+        const auto resta
+            = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+        if (resta.count() <= 0 || !Ler(static_cast<int>(resta.count())))
+            return onde.find(texto) != std::string::npos;
+    }
+    return true;
+}
+
+bool Processo::EsperarNaSaida(const std::string& texto, int msLimite)
+{
+    return EsperarEm(lida_.saida, texto, msLimite);
+}
+
+bool Processo::EsperarNosErros(const std::string& texto, int msLimite)
+{
+    return EsperarEm(lida_.erros, texto, msLimite);
+}
+
 Saida Processo::Esperar(int msLimite)
 {
-    Saida s;
     const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(msLimite);
-    pollfd fds[2] = { { saida_, POLLIN, 0 }, { erros_, POLLIN, 0 } };
-    std::string* destinos[2] = { &s.saida, &s.erros };
-    int abertos = 2;
     bool morto = false;
-    while (abertos > 0) {
+    for (;;) {
         const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
         if (resta.count() <= 0 && !morto) {
             ::kill(pid_, SIGKILL);
             morto = true;
         }
-        if (::poll(fds, 2, morto ? 1000 : static_cast<int>(resta.count())) < 0 && errno != EINTR)
+        if (!Ler(morto ? 1000 : static_cast<int>(resta.count())))
             break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-                continue;
-            char bytes[4096];
-            const ssize_t n = ::read(fds[i].fd, bytes, sizeof bytes);
-            if (n > 0) {
-                destinos[i]->append(bytes, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                (i == 0 ? saida_ : erros_) = -1;
-                fds[i].fd = -1;
-                --abertos;
-            }
-        }
     }
     int estado = 0;
     ::waitpid(pid_, &estado, 0);
     pid_ = -1;
+    Saida s = lida_;
     s.codigo = morto ? -1 : WIFEXITED(estado) ? WEXITSTATUS(estado) : kMortoPorSinal + WTERMSIG(estado);
     return s;
 }
