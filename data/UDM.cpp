@@ -21,6 +21,15 @@ constexpr const char* kSequenciadorCom64 =
     " order by nome_arquivo";
 constexpr const char* kSequenciadorSem64 = " select nome_arquivo, sequencia from sequenciador  order by nome_arquivo ";
 
+// The general error of the data operations, carrying the caught message; a server's error
+// keeps its number, for the callers that tell a lost link or a refused right apart.
+[[noreturn]] void RelancarComoErroGeral(const std::exception& e)
+{
+    if (const auto* doServidor = dynamic_cast<const ErroDoServidor*>(&e))
+        throw ErroDoServidor(*doServidor);
+    throw ErroGeral(e.what());
+}
+
 } // namespace
 
 TDM::TDM(std::filesystem::path arquivoIni, unsigned porta)
@@ -101,7 +110,7 @@ Value TDM::RetornaValor(const std::string& SQL, const Value& ValorPadrao, bool G
     } catch (const std::exception& e) {
         oQuery.close();
         if (GeraErro)
-            throw ErroGeral(e.what());
+            RelancarComoErroGeral(e);
         return {};
     }
 }
@@ -113,7 +122,7 @@ std::int64_t TDM::ExecutaSQL(const std::string& SQL, bool GeraErro)
         return static_cast<std::int64_t>(oCommand.execute());
     } catch (const std::exception& e) {
         if (GeraErro)
-            throw ErroGeral(e.what());
+            RelancarComoErroGeral(e);
         return -1;
     }
 }
@@ -128,7 +137,7 @@ std::unique_ptr<DataSet> TDM::AbreConsulta(const std::string& SQL, bool GeraErro
         return consulta;
     } catch (const std::exception& e) {
         if (GeraErro)
-            throw ErroGeral(e.what());
+            RelancarComoErroGeral(e);
         return nullptr;
     }
 }

@@ -1,6 +1,7 @@
 #include "AjusteNlanc.h"
 
 #include "Erros.h"
+#include "TableWriteLock.h"
 #include "TravaDaAtualizacao.h"
 
 #include <algorithm>
@@ -20,36 +21,17 @@ std::string comCrase(const std::string& nome)
 
 // nlanc is locked against writes from the till between the check and the new counter. An
 // account without the LOCK TABLES right (enough for the adjustment without this guard) goes on
-// with the check of the locking read alone.
-class TabelaNlancTravada {
-public:
-    explicit TabelaNlancTravada(Connection& conexao) : conexao_(conexao)
-    {
-        try {
-            conexao_.execute("lock tables nlanc write");
-            travada_ = true;
-        } catch (const ErroDoServidor& e) {
-            if (!e.AcessoNegado())
-                throw;
-        }
+// with the check of the locking read alone: nothing is held then.
+std::optional<TableWriteLock> TravarNlanc(Connection& conexao)
+{
+    try {
+        return std::optional<TableWriteLock>(std::in_place, conexao, "nlanc");
+    } catch (const ErroDoServidor& e) {
+        if (!e.AcessoNegado())
+            throw;
+        return std::nullopt;
     }
-    ~TabelaNlancTravada()
-    {
-        if (!travada_)
-            return;
-        try {
-            conexao_.execute("unlock tables");
-        } catch (const std::exception&) {
-            // A lost session has dropped its locks on the server already.
-        }
-    }
-    TabelaNlancTravada(const TabelaNlancTravada&) = delete;
-    TabelaNlancTravada& operator=(const TabelaNlancTravada&) = delete;
-
-private:
-    Connection& conexao_;
-    bool travada_ = false;
-};
+}
 
 bool iguais(const ConteudoNlanc& a, const ConteudoNlanc& b)
 {
@@ -144,7 +126,7 @@ bool TAjusteNlanc::Executar()
     const ConteudoNlanc antes = Ler("select * from nlanc lock in share mode");
     const std::string S = ConsultaDoMaiorNumlanc(filial_);
     const std::int64_t M = dm_.RetornaValor(S, Value(std::int32_t { 0 }), true).toInt64();
-    TabelaNlancTravada travada(dm_.Conexao);
+    const auto travada = TravarNlanc(dm_.Conexao);
     if (!parada_.EntrarNoInseparavel())
         return false;
 

@@ -3,6 +3,7 @@
 #include "AjusteNlanc.h"
 #include "Catalogo.h"
 #include "Erros.h"
+#include "Transaction.h"
 #include "TravaDaAtualizacao.h"
 
 #include <algorithm>
@@ -85,34 +86,6 @@ public:
 
 private:
     TParada& parada_;
-};
-
-// The check of an entry and its new value, as one unit: a till's increment waits for it.
-class TransacaoDaEntrada {
-public:
-    explicit TransacaoDaEntrada(Connection& conexao) : conexao_(conexao) { conexao_.execute("start transaction"); }
-    ~TransacaoDaEntrada()
-    {
-        if (confirmada_)
-            return;
-        try {
-            conexao_.execute("rollback");
-        } catch (const std::exception&) {
-            // A lost session's transaction is rolled back by the server.
-        }
-    }
-    TransacaoDaEntrada(const TransacaoDaEntrada&) = delete;
-    TransacaoDaEntrada& operator=(const TransacaoDaEntrada&) = delete;
-
-    void Confirmar()
-    {
-        conexao_.execute("commit");
-        confirmada_ = true;
-    }
-
-private:
-    Connection& conexao_;
-    bool confirmada_ = false;
 };
 
 } // namespace
@@ -239,14 +212,15 @@ bool TAtualizacaoSequenciador::GravaSequenciaPaf(const std::string& Tabela, cons
 
 bool TAtualizacaoSequenciador::GravarSeNaoMudou(const Entrada& entrada, const std::string& Valor, const Leitura& antes)
 {
-    TransacaoDaEntrada transacao(dm_.Conexao);
+    // The check of an entry and its new value, as one unit: a till's increment waits for it.
+    Transaction transacao(dm_.Conexao);
     const auto* lida = leituraDe(antes, entrada);
     if (lida == nullptr || LerEntrada(entrada, "for update") != *lida)
         return false;
     dm_.ExecutaSQL(entrada.replace + valores(entrada.nome, Valor), true);
     // A non-strict server fits a value the column cannot hold; that write is rolled back.
     dm_.Conexao.failIfValueAltered();
-    transacao.Confirmar();
+    transacao.commit();
     gravada_ = entrada;
     return true;
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class DataModule : public ::testing::Test {
@@ -112,6 +114,25 @@ TEST_F(DataModule, FailingStatementsRaiseTheServerMessageOrGiveTheNeutralResult)
 
     EXPECT_EQ(MensagemDe([&] { dm.AbreConsulta("select * from nada", true, false); }), semTabela);
     EXPECT_EQ(dm.AbreConsulta("select * from nada", false, false), nullptr);
+}
+
+// The general error is the server's, number and all, so that callers tell a missing table, a
+// refused right or a lost link apart without reading its text.
+TEST_F(DataModule, FailingStatementsKeepTheServersErrorNumber)
+{
+    const std::vector<std::function<void()>> operacoes = {
+        [&] { dm.RetornaValor("select * from nada", Value(7), true); },
+        [&] { dm.ExecutaSQL("delete from nada", true); },
+        [&] { dm.AbreConsulta("select * from nada", true, false); },
+    };
+    for (const auto& operacao : operacoes) {
+        try {
+            operacao();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const ErroDoServidor& e) {
+            EXPECT_TRUE(e.TabelaInexistente()) << e.codigo() << " " << e.what();
+        }
+    }
 }
 
 TEST_F(DataModule, ExecutaSQLReturnsRowsAffected)

@@ -1,0 +1,19 @@
+#pragma once
+
+class Connection;
+
+// A transaction of one connection: "start transaction" when made, "commit" by commit(), else
+// "rollback" when it goes (a lost session's transaction is rolled back by the server).
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    Connection& connection_;
+    bool committed_ = false;
+};
