@@ -48,8 +48,8 @@ struct CasoDaPergunta {
 };
 
 const CasoDaPergunta kRespostas[] = {
-    { "answered Sim", Resposta::Sim, "Alteração de Nlanc concluída.", "88" },
-    { "answered Não", Resposta::Nao, "Alteração de Nlanc cancelada.", "5" },
+    { "answered yes", Resposta::Sim, "Alteração de Nlanc concluída.", "88" },
+    { "answered no", Resposta::Nao, "Alteração de Nlanc cancelada.", "5" },
 };
 
 class AtualizarDepoisDaPergunta : public ::testing::TestWithParam<CasoDaPergunta> {};
