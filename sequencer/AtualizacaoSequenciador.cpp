@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <utility>
 
 namespace {
@@ -17,11 +18,6 @@ std::string maiusculas(std::string texto)
     for (char& c : texto)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return texto;
-}
-
-bool iguaisSemCaixa(const std::string& a, std::string_view b)
-{
-    return maiusculas(a) == maiusculas(std::string(b));
 }
 
 std::string valores(const std::string& Tabela, const std::string& Valor)
@@ -41,8 +37,7 @@ struct Destinos {
     }
     static TAtualizacaoSequenciador::Entrada Paf64(const std::string& Tabela)
     {
-        const std::string nome = iguaisSemCaixa(Tabela, "paf_req25_r06") ? "paf_req25_r06ex" : Tabela;
-        return { "sequenciador64", nome, "replace into sequenciador64(nome_arquivo,sequencia) " };
+        return { "sequenciador64", TabelaEfetiva(Tabela), "replace into sequenciador64(nome_arquivo,sequencia) " };
     }
 };
 
@@ -117,28 +112,38 @@ ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
     Registrar("Iniciando atualização de registros...");
     Registrar("");
 
-    std::size_t n = 0;
-    const auto percorrer = [&](const auto& lista, bool em64) {
-        for (std::string_view nome : lista) {
-            if (parada_.Pedida())
-                return false;
-            observador_.Progresso(++n, kTotalDeTabelas);
-            try {
-                AtualizarTabela(std::string(nome), em64, resultado);
-            } catch (const std::exception& e) {
-                observador_.Tabela({ std::string(nome), ContadorDaTabela::Situacao::Falhou, {}, {}, {}, 0, e.what() });
-                throw;
-            }
+    const bool todas = PercorrerTabelas([&](const std::string& nome, bool em64) {
+        try {
+            AtualizarTabela(nome, em64, resultado);
+        } catch (const std::exception& e) {
+            observador_.Tabela({ nome, ContadorDaTabela::Situacao::Falhou, {}, {}, {}, 0, e.what() });
+            throw;
         }
         return true;
-    };
-    if (!percorrer(Tabelas, false) || !percorrer(Tabelas64, true))
+    });
+    if (!todas)
         return resultado;
 
     Registrar("Atualização concluída.");
     dm_.QSeq.refresh();
     resultado.concluida = true;
     return resultado;
+}
+
+bool TAtualizacaoSequenciador::PercorrerTabelas(const std::function<bool(const std::string&, bool)>& passo)
+{
+    std::size_t n = 0;
+    for (const auto& [lista, em64] : { std::pair { std::span<const std::string_view>(Tabelas), false },
+             std::pair { std::span<const std::string_view>(Tabelas64), true } }) {
+        for (std::string_view nome : lista) {
+            if (parada_.Pedida())
+                return false;
+            observador_.Progresso(++n, kTotalDeTabelas);
+            if (!passo(std::string(nome), em64))
+                return false;
+        }
+    }
+    return true;
 }
 
 void TAtualizacaoSequenciador::RecuperarNlanc()
@@ -182,15 +187,14 @@ void TAtualizacaoSequenciador::AtualizarTabela(const std::string& N, bool em64, 
         return;
     }
     // Where the value may go is read before the table; for a PAF table only its write decides.
-    const std::vector<Entrada> candidatas = em64 ? std::vector { Destinos::Sequenciador64(N) }
-        : TabelaPaf(N)                           ? std::vector { Destinos::Sequenciador(N), Destinos::Paf64(N) }
-                                                 : std::vector { Destinos::Sequenciador(N) };
+    const std::vector<Entrada> candidatas = TabelaPaf(N) && !em64
+        ? std::vector { Destinos::Sequenciador(N), Destinos::Paf64(N) }
+        : std::vector { Destino(N, em64) };
     for (int tentativa = 0; tentativa < kTentativas; ++tentativa) {
         const Leitura antes = LerEntradas(candidatas);
         const std::int64_t valor = ultimaChave_.UltimoCodigo(N);
         const std::string V = std::to_string(valor);
-        const bool gravado = TabelaPaf(N) && !em64 ? GravaSequenciaPaf(N, V, antes) : GravarSeNaoMudou(candidatas[0], V, antes);
-        if (gravado) {
+        if (GravarSeNaoMudou(Destino(N, em64), V, antes)) {
             Registrar("Tabela atualizada: " + maiusculas(N));
             Registrar("Valor atualizado: " + V);
             Registrar("");
@@ -205,9 +209,18 @@ void TAtualizacaoSequenciador::AtualizarTabela(const std::string& N, bool em64, 
           "feche os caixas e rode a atualização de novo");
 }
 
+TAtualizacaoSequenciador::Entrada TAtualizacaoSequenciador::Destino(const std::string& Tabela, bool em64)
+{
+    if (em64)
+        return Destinos::Sequenciador64(Tabela);
+    if (TabelaPaf(Tabela))
+        return UsaSequenciador64() ? Destinos::Paf64(Tabela) : Destinos::Sequenciador(Tabela);
+    return Destinos::Sequenciador(Tabela);
+}
+
 bool TAtualizacaoSequenciador::GravaSequenciaPaf(const std::string& Tabela, const std::string& Valor, const Leitura& antes)
 {
-    return GravarSeNaoMudou(UsaSequenciador64() ? Destinos::Paf64(Tabela) : Destinos::Sequenciador(Tabela), Valor, antes);
+    return GravarSeNaoMudou(Destino(Tabela, false), Valor, antes);
 }
 
 bool TAtualizacaoSequenciador::GravarSeNaoMudou(const Entrada& entrada, const std::string& Valor, const Leitura& antes)
@@ -269,24 +282,18 @@ bool TAtualizacaoSequenciador::Prever(bool nlanc)
     parada_.PermitirCancelamento();
     if (nlanc && !parada_.Pedida())
         PreverNlanc();
-    std::size_t n = 0;
-    for (const auto& [lista, em64] : { std::pair { std::vector<std::string_view>(Tabelas.begin(), Tabelas.end()), false },
-             std::pair { std::vector<std::string_view>(Tabelas64.begin(), Tabelas64.end()), true } }) {
-        for (std::string_view nome : lista) {
-            if (parada_.Pedida())
+    const bool todas = PercorrerTabelas([&](const std::string& nome, bool em64) {
+        try {
+            PreverTabela(nome, em64);
+        } catch (const std::exception& e) {
+            // A cancelled statement fails too: that is the stop, not the table's error.
+            if (parada_.Cancelou())
                 return false;
-            observador_.Progresso(++n, kTotalDeTabelas);
-            try {
-                PreverTabela(std::string(nome), em64);
-            } catch (const std::exception& e) {
-                // A cancelled statement fails too: that is the stop, not the table's error.
-                if (parada_.Cancelou())
-                    return false;
-                observador_.Tabela({ std::string(nome), ContadorDaTabela::Situacao::Falhou, {}, {}, {}, 0, e.what() });
-            }
+            observador_.Tabela({ nome, ContadorDaTabela::Situacao::Falhou, {}, {}, {}, 0, e.what() });
         }
-    }
-    return !parada_.Pedida();
+        return true;
+    });
+    return todas && !parada_.Pedida();
 }
 
 void TAtualizacaoSequenciador::PreverTabela(const std::string& N, bool em64)
@@ -297,9 +304,7 @@ void TAtualizacaoSequenciador::PreverTabela(const std::string& N, bool em64)
     }
     const std::int64_t novo = ultimaChave_.UltimoCodigo(N);
     // Where the run would write it, asked as the run asks it, after the table.
-    const Entrada destino = em64 ? Destinos::Sequenciador64(N)
-        : TabelaPaf(N)           ? (UsaSequenciador64() ? Destinos::Paf64(N) : Destinos::Sequenciador(N))
-                                 : Destinos::Sequenciador(N);
+    const Entrada destino = Destino(N, em64);
     // Unlike the run's reading, a missing sequencer table is an error here: the run's REPLACE fails on it.
     const auto atual = valorDaEntrada(dm_.Conexao.query(
         "select sequencia from " + destino.tabela + " where nome_arquivo = \"" + destino.nome + "\""));

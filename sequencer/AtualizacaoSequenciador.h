@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,6 +114,11 @@ public:
 private:
     bool AjustarNlanc(OpcaoNlanc nlanc);
     void RecuperarNlanc();
+    // Every catalogue table in order, with its progress, until a stop is asked or passo returns
+    // false; false then.
+    bool PercorrerTabelas(const std::function<bool(const std::string& Tabela, bool em64)>& passo);
+    // Where a table's counter goes; for a PAF table the sequencer's layout decides, asked then.
+    Entrada Destino(const std::string& Tabela, bool em64);
     void AtualizarTabela(const std::string& Tabela, bool em64, ResultadoDaAtualizacao& resultado);
     void PreverTabela(const std::string& Tabela, bool em64);
     void PreverNlanc();

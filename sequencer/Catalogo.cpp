@@ -1,5 +1,6 @@
 #include "Catalogo.h"
 
+#include <algorithm>
 #include <cctype>
 
 const std::array<std::string_view, 66> Tabelas = {
@@ -32,4 +33,16 @@ bool TabelaPaf(std::string_view Tabela)
             return false;
     }
     return true;
+}
+
+bool IguaisSemCaixa(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+std::string TabelaEfetiva(std::string_view Tabela)
+{
+    return IguaisSemCaixa(Tabela, "paf_req25_r06") ? "paf_req25_r06ex" : std::string(Tabela);
 }

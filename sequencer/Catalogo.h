@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 // The tables whose counters are kept, in the order of processing, logging and reporting.
@@ -13,3 +14,9 @@ constexpr std::size_t kTotalDeTabelas = 66 + 13;
 
 // True when the name starts with "PAF", without regard to case.
 bool TabelaPaf(std::string_view Tabela);
+
+// Catalogue names compare without regard to case.
+bool IguaisSemCaixa(std::string_view a, std::string_view b);
+
+// The table a catalogue name stands for: paf_req25_r06 is read, and counted, as paf_req25_r06ex.
+std::string TabelaEfetiva(std::string_view Tabela);

@@ -1,5 +1,6 @@
 #include "UltimaChave.h"
 
+#include "Catalogo.h"
 #include "Erros.h"
 
 #include <algorithm>
@@ -11,13 +12,6 @@
 namespace {
 
 constexpr const char* kQuebra = "\r\n";
-
-bool iguaisSemCaixa(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
-}
 
 // char, varchar and the text types: their max() is taken in text order.
 bool tipoTexto(std::string tipo)
@@ -86,7 +80,7 @@ std::string TUltimaChave::CampoChave(const std::string& Tabela)
 
 bool TUltimaChave::TemFilialId(const std::string& Tabela)
 {
-    if (iguaisSemCaixa(Tabela, "paf_req25_r07"))
+    if (IguaisSemCaixa(Tabela, "paf_req25_r07"))
         return false;
     auto campos = dm_.AbreConsulta("show fields from " + Tabela, true, false);
     for (campos->first(); !campos->eof(); campos->next()) {
@@ -99,7 +93,7 @@ bool TUltimaChave::TemFilialId(const std::string& Tabela)
 std::int64_t TUltimaChave::UltimoCodigo(const std::string& Tabela)
 {
     const std::string sufixo = SufixoFilial();
-    const std::string T = Tabela == "paf_req25_r06" ? "paf_req25_r06ex" : Tabela;
+    const std::string T = TabelaEfetiva(Tabela);
     const Chave chave = ColunaChave(T);
     const std::string& K = chave.campo;
     const bool chaveTexto = tipoTexto(chave.tipo);
