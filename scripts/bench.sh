@@ -207,7 +207,6 @@ server_restart() {
 # The server the cold runs restart: this benchmark's own, or a private one holding a copy of the
 # database when the server is the test command's.
 private_cold=0
-# shellcheck disable=SC2031 # server_dir is with_server's, and this runs inside it
 cold_begin() {
   local db=$1 layout=$2 scale=$3 port
   if [ -n "${server_dir:-}" ]; then

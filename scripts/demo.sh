@@ -65,7 +65,6 @@ generate_database() {
 }
 
 # From a copy in the server's folder, so that its settings file goes with the server.
-# shellcheck disable=SC2031 # server_dir is with_server's, and this runs inside it
 run_app() {
   local folder=$server_dir/programa
   copy_program "$BUILD_DIR" "$folder"

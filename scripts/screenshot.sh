@@ -14,7 +14,6 @@ OUT=$(mkdir -p "${1:-$ROOT/docs}" && cd "${1:-$ROOT/docs}" && pwd)
 TITLE='Quorvel Versão 2.2.2.0'
 
 # A subshell, so that its display goes before the server does.
-# shellcheck disable=SC2031 # server_dir is with_server's, and this runs inside it
 linux_window() (
   trap stop_display EXIT
   local folder=$server_dir/programa window

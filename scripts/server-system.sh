@@ -6,7 +6,7 @@
 #
 # KIND: mariadb-10.5 (bullseye), mariadb-11.8 (trixie) or mysql (sid, Oracle MySQL). The host's
 # own server, mariadb-10.11, needs none. Kept in $(quorvel_cache_dir)/servers/KIND/KEY (see
-# scripts/cache.sh: /var/cache/quorvel/servers as root), KEY a digest of the suite and the
+# scripts/lib/cache.sh: /var/cache/quorvel/servers as root), KEY a digest of the suite and the
 # versions installed; later runs take the newest one there without asking the archive again.
 # Deleting the folder makes it again. Needs root and the network; only the folder goes to stdout.
 set -euo pipefail

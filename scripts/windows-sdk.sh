@@ -7,7 +7,7 @@
 #   bash scripts/windows-sdk.sh --path   prints the folder it would use, builds nothing
 #
 # The result is cached outside the clone, in $(quorvel_cache_dir)/windows-sdk/KEY (see
-# scripts/cache.sh: /var/cache/quorvel/windows-sdk as root), with qt/ and mariadb/ inside.
+# scripts/lib/cache.sh: /var/cache/quorvel/windows-sdk as root), with qt/ and mariadb/ inside.
 # KEY is a digest of the package versions, the flags and the toolchain file, so a change of any
 # of them builds a new one; the old ones are removed. Deleting the folder is safe. Qt takes
 # about 5 minutes on 15 cores and 25 on 2; everything is printed to stderr, only the folder to

@@ -8,8 +8,8 @@ QUORVEL_NAME=$(basename "$0" .sh)
 # A step that fails under set -e says which, instead of ending the script without a word.
 set -E
 trap 'echo "$QUORVEL_NAME: falhou (status $?, linha $LINENO): $BASH_COMMAND" >&2' ERR
-# shellcheck source=../cache.sh
-. "$ROOT/scripts/cache.sh"
+# shellcheck source=cache.sh
+. "$ROOT/scripts/lib/cache.sh"
 
 # On stderr, so that a script's stdout carries only its result (a folder, a zip).
 say() {
@@ -65,8 +65,10 @@ with_server() {
     shift
   done
   shift
+  # Made here rather than in the subshell, so that COMMAND's functions read what this one set.
+  local server_dir
+  server_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-$QUORVEL_NAME.XXXXXX")
   (
-    server_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-$QUORVEL_NAME.XXXXXX")
     trap 'stop_server "$server_dir"' EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM HUP

@@ -24,7 +24,7 @@
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../scripts/lib/common.sh
+# shellcheck source=SCRIPTDIR/../../scripts/lib/common.sh
 . "$HERE/../../scripts/lib/common.sh"
 TITLE='Quorvel Versão 2.2.2.0'
 BOX_TITLE='Quorvel'
@@ -46,7 +46,9 @@ done
   die "o programa só conecta na porta 3306; o servidor de teste está em $QUORVEL_TEST_HOST:$QUORVEL_TEST_PORT"
 LINUX_APP=$linux_build/app/quorvel
 LINUX_SENHA=$linux_build/app/senha/quorvel-senha
-[ -x "$LINUX_APP" ] && [ -x "$LINUX_SENHA" ] || die "o build Linux em $linux_build não tem quorvel e quorvel-senha"
+if [ ! -x "$LINUX_APP" ] || [ ! -x "$LINUX_SENHA" ]; then
+  die "o build Linux em $linux_build não tem quorvel e quorvel-senha"
+fi
 for tool in wine wineboot wineserver Xvfb openbox wmctrl xdotool import unzip; do
   command -v "$tool" >/dev/null || die "$tool não encontrado; rode scripts/install-deps.sh"
 done
@@ -133,14 +135,18 @@ press() {
 snapshot() {
   local file=$linux_build/tests/windows/falha-$1.png
   mkdir -p "$(dirname "$file")"
-  import -window root "$file" 2>/dev/null && say "tela no momento da falha: $file" || true
+  if import -window root "$file" 2>/dev/null; then
+    say "tela no momento da falha: $file"
+  fi
 }
 
 # The first box a program showed, kept beside the Linux build.
 keep_box() {
   local file=$linux_build/tests/windows/falha-$case_name-$1.png
   mkdir -p "$(dirname "$file")"
-  cp "$work/caixa-$1-1.png" "$file" 2>/dev/null && say "a primeira caixa: $file" || true
+  if cp "$work/caixa-$1-1.png" "$file" 2>/dev/null; then
+    say "a primeira caixa: $file"
+  fi
 }
 
 # --- the programs -----------------------------------------------------------------------------
@@ -160,8 +166,9 @@ setup_wine() {
   unzip -q "$zip_file" -d "$work/unzip"
   local folder
   folder=$(find "$work/unzip" -mindepth 1 -maxdepth 1 -type d)
-  [ "$(printf '%s\n' "$folder" | wc -l)" -eq 1 ] && [ -f "$folder/quorvel.exe" ] ||
+  if [ "$(printf '%s\n' "$folder" | wc -l)" -ne 1 ] || [ ! -f "$folder/quorvel.exe" ]; then
     die "o pacote não tem uma pasta única com quorvel.exe"
+  fi
   mv "$folder"/* "$WINEPREFIX/drive_c/Quorvel/"
   WIN_DIR=$WINEPREFIX/drive_c/Quorvel
 }
