@@ -53,31 +53,30 @@ void TAtualizacaoEmSegundoPlano::Aguardar()
 
 void TAtualizacaoEmSegundoPlano::Executar(bool previa)
 {
-    Desfecho desfecho = Desfecho::Falhou;
+    DesfechoDaExecucao desfecho = DesfechoDaExecucao::Falhou;
     QStringList naoEncontradas;
     QString erro;
     try {
         if (previa) {
-            desfecho = atualizacao_.Prever(nlanc_ != OpcaoNlanc::NaoAjustar) ? Desfecho::Concluida : Desfecho::Parada;
+            desfecho = atualizacao_.Prever(nlanc_ != OpcaoNlanc::NaoAjustar) ? DesfechoDaExecucao::Concluida
+                                                                             : DesfechoDaExecucao::Parada;
         } else {
             const ResultadoDaAtualizacao resultado = atualizacao_.Executar(nlanc_);
             for (const auto& nome : resultado.NaoEncontradas)
                 naoEncontradas << QString::fromStdString(nome);
-            desfecho = resultado.concluida ? Desfecho::Concluida : Desfecho::Parada;
+            desfecho = resultado.concluida ? DesfechoDaExecucao::Concluida : DesfechoDaExecucao::Parada;
         }
     } catch (const std::exception& e) {
         // A statement that the stop cancelled fails as any other would: that is the stop.
         if (atualizacao_.Cancelou())
-            desfecho = Desfecho::Parada;
+            desfecho = DesfechoDaExecucao::Parada;
         else
             erro = QString::fromStdString(e.what());
     }
 
     RelatoDaExecucao& relato = coletor_.relato;
     // An error of the run's own is kept, also when a stop was asked at the same time.
-    relato.desfecho = desfecho == Desfecho::Concluida ? DesfechoDaExecucao::Concluida
-        : desfecho == Desfecho::Parada                ? DesfechoDaExecucao::Parada
-                                                      : DesfechoDaExecucao::Falhou;
+    relato.desfecho = desfecho;
     if (relato.desfecho == DesfechoDaExecucao::Falhou)
         relato.erro = erro.toStdString();
     // Here, off the window's thread; a record that cannot be written does not change the run.

@@ -16,9 +16,6 @@
 class TAtualizacaoEmSegundoPlano : public QObject, private TObservadorDaAtualizacao {
     Q_OBJECT
 public:
-    enum class Desfecho { Concluida, Falhou, Parada };
-    Q_ENUM(Desfecho)
-
     TAtualizacaoEmSegundoPlano(TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const TDiarioNlanc& diarioNlanc);
     ~TAtualizacaoEmSegundoPlano() override;
 
@@ -43,8 +40,9 @@ signals:
     void LinhaRegistrada(const QString& linha);
     void ProgressoMudou(int n, int total);
     void AvisoRecebido(const QString& texto);
-    // Last of all: the not-found names when completed, the message when failed.
-    void Terminou(TAtualizacaoEmSegundoPlano::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro);
+    // Last of all (Concluida, Parada or Falhou): the not-found names when completed, the message
+    // when failed.
+    void Terminou(DesfechoDaExecucao desfecho, const QStringList& naoEncontradas, const QString& erro);
 
 private:
     void Linha(const std::string& texto) override;

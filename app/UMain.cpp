@@ -255,9 +255,7 @@ std::optional<std::int32_t> TFMain::VerificarFilial(bool paraExecucao)
             close();
             return std::nullopt;
         }
-        registrar(e.what() == std::string(kFilialNaoEncontrada) ? DesfechoDaExecucao::FilialRecusada
-                                                               : DesfechoDaExecucao::NaoIniciada,
-            e.what());
+        registrar(DesfechoDaVerificacao(e), e.what());
         RelatarErro(caixas_, texto(e.what()));
         return std::nullopt;
     }
@@ -362,7 +360,7 @@ void TFMain::IniciarAtualizacao(std::int32_t filial)
 }
 
 void TFMain::AtualizacaoTerminou(
-    TAtualizacaoEmSegundoPlano::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro)
+    DesfechoDaExecucao desfecho, const QStringList& naoEncontradas, const QString& erro)
 {
     emSegundoPlano_->Aguardar();
     Progresso->setVisible(false);
@@ -371,9 +369,9 @@ void TFMain::AtualizacaoTerminou(
         avisoDoFim_->hide();
     // A run stopped for closing has nobody left to tell; an error is told even then (the NLanc
     // block's, say, which a closing window waits for, and which may say where nlanc's rows are).
-    if (desfecho == TAtualizacaoEmSegundoPlano::Desfecho::Falhou) {
+    if (desfecho == DesfechoDaExecucao::Falhou) {
         RelatarErro(caixas_, erro);
-    } else if (!fecharAoTerminar_ && desfecho == TAtualizacaoEmSegundoPlano::Desfecho::Concluida) {
+    } else if (!fecharAoTerminar_ && desfecho == DesfechoDaExecucao::Concluida) {
         AtualizarContagem();
         if (!naoEncontradas.isEmpty()) {
             QString lista;

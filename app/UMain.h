@@ -81,7 +81,7 @@ private:
     // The record of a run that ended before it began.
     void RegistrarSemExecucao(DesfechoDaExecucao desfecho, const std::string& erro);
     void AtualizacaoTerminou(
-        TAtualizacaoEmSegundoPlano::Desfecho desfecho, const QStringList& naoEncontradas, const QString& erro);
+        DesfechoDaExecucao desfecho, const QStringList& naoEncontradas, const QString& erro);
     // Closing during a run: while it is in the NLanc block, which must finish, a box says so.
     void AcompanharOFim();
 

@@ -54,7 +54,7 @@ TFPreviaDaAtualizacao::TFPreviaDaAtualizacao(
         Progresso->setValue(n);
     });
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::Terminou, this,
-        [this](TAtualizacaoEmSegundoPlano::Desfecho desfecho) { Terminou(desfecho); });
+        [this](DesfechoDaExecucao desfecho) { Terminou(desfecho); });
 
     CentrarNaTela(*this);
     emSegundoPlano_->UsarModoRapido(rapido);
@@ -75,7 +75,7 @@ void TFPreviaDaAtualizacao::reject()
     QDialog::reject();
 }
 
-void TFPreviaDaAtualizacao::Terminou(TAtualizacaoEmSegundoPlano::Desfecho desfecho)
+void TFPreviaDaAtualizacao::Terminou(DesfechoDaExecucao desfecho)
 {
     emSegundoPlano_->Aguardar();
     emCurso_ = false;
@@ -86,6 +86,6 @@ void TFPreviaDaAtualizacao::Terminou(TAtualizacaoEmSegundoPlano::Desfecho desfec
     RelatoDaExecucao relato = emSegundoPlano_->Relato();
     MemPrevia->setPlainText(QString::fromStdString(TextoDaPrevia(relato)));
     Progresso->setVisible(false);
-    BtnConfirmar->setEnabled(desfecho == TAtualizacaoEmSegundoPlano::Desfecho::Concluida);
+    BtnConfirmar->setEnabled(desfecho == DesfechoDaExecucao::Concluida);
     emit PreviaTerminada();
 }

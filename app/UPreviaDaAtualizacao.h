@@ -38,7 +38,7 @@ public slots:
     void reject() override;
 
 private:
-    void Terminou(TAtualizacaoEmSegundoPlano::Desfecho desfecho);
+    void Terminou(DesfechoDaExecucao desfecho);
 
     std::unique_ptr<TAtualizacaoEmSegundoPlano> emSegundoPlano_;
     bool emCurso_ = true;

@@ -198,19 +198,6 @@ std::string comPonto(std::string mensagem)
     return mensagem;
 }
 
-int codigoDe(DesfechoDaExecucao desfecho)
-{
-    switch (desfecho) {
-    case DesfechoDaExecucao::Concluida: return CodigoDeSaida::Concluida;
-    case DesfechoDaExecucao::Parada: return CodigoDeSaida::Interrompida;
-    case DesfechoDaExecucao::FilialRecusada: return CodigoDeSaida::FilialRecusada;
-    case DesfechoDaExecucao::SemConexao: return CodigoDeSaida::SemConexao;
-    case DesfechoDaExecucao::Falhou:
-    case DesfechoDaExecucao::NaoIniciada: return CodigoDeSaida::Erro;
-    }
-    return CodigoDeSaida::Erro;
-}
-
 std::string utf8(const std::filesystem::path& caminho)
 {
     const std::u8string texto = caminho.u8string();
@@ -249,7 +236,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
             erros << "quorvel-cli: " << comPonto(erro) << '\n';
         }
         relato.desfecho = desfecho;
-        int codigo = codigoDe(desfecho);
+        int codigo = SentidoDe(desfecho).codigoDeSaida;
         if (desfecho == DesfechoDaExecucao::Parada)
             erros << "quorvel-cli: parada a pedido (Ctrl+C)\n";
 
@@ -351,9 +338,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
         filial = FilialParaExecucao(dm, configuracao.codFisica, interrompida);
     } catch (const std::exception& e) {
         interrompida();
-        return fim(std::string(e.what()) == kFilialNaoEncontrada ? DesfechoDaExecucao::FilialRecusada
-                                                                 : DesfechoDaExecucao::NaoIniciada,
-            e.what());
+        return fim(DesfechoDaVerificacao(e), e.what());
     }
     {
         std::lock_guard trava(mutexDaSaida);

@@ -1,19 +1,11 @@
 #pragma once
 
+#include "DesfechoDaExecucao.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-// The exit status of quorvel-cli, documented in --help and the README.
-namespace CodigoDeSaida {
-inline constexpr int Concluida = 0;
-inline constexpr int ArgumentosInvalidos = 2;
-inline constexpr int FilialRecusada = 3;
-inline constexpr int SemConexao = 4;
-inline constexpr int Erro = 5;
-inline constexpr int Interrompida = 130; // the shells' own code for a program ended by Ctrl+C
-} // namespace CodigoDeSaida
 
 struct OpcoesDoConsole {
     std::optional<std::filesystem::path> ini; // sistema_vora.ini beside the program when absent

@@ -71,19 +71,6 @@ std::string erroOuNulo(const std::string& erro)
     return erro.empty() ? "null" : texto(erro);
 }
 
-const char* desfecho(DesfechoDaExecucao d)
-{
-    switch (d) {
-    case DesfechoDaExecucao::Concluida: return "concluida";
-    case DesfechoDaExecucao::Parada: return "parada";
-    case DesfechoDaExecucao::Falhou: return "erro";
-    case DesfechoDaExecucao::FilialRecusada: return "filial_recusada";
-    case DesfechoDaExecucao::SemConexao: return "sem_conexao";
-    case DesfechoDaExecucao::NaoIniciada: return "nao_iniciada";
-    }
-    return "";
-}
-
 const char* situacao(ContadorDaTabela::Situacao s)
 {
     switch (s) {
@@ -123,7 +110,7 @@ std::string RelatorioJson(const RelatoDaExecucao& r, int codigoDeSaida, const st
     j += "  \"usuario\": " + texto(r.usuario) + ",\n";
     j += "  \"codfisica\": " + texto(r.codFisica) + ",\n";
     j += "  \"filial\": " + (r.filial ? std::to_string(*r.filial) : std::string("null")) + ",\n";
-    j += std::string("  \"desfecho\": \"") + desfecho(r.desfecho) + "\",\n";
+    j += std::string("  \"desfecho\": \"") + SentidoDe(r.desfecho).json + "\",\n";
     j += "  \"codigo_de_saida\": " + std::to_string(codigoDeSaida) + ",\n";
     j += "  \"erro\": " + erroOuNulo(r.erro) + ",\n";
     j += "  \"nlanc\": " + nlanc(r) + ",\n";

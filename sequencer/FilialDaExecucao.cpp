@@ -29,6 +29,12 @@ std::int32_t FilialParaExecucao(TDM& dm, const std::string& CodFisica, const std
         dm.AbreSequenciador(true);
     }
     if (dm.QFilial.recordCount() == 0 || !numeroInteiro(CodFisica))
-        throw ErroGeral(kFilialNaoEncontrada);
+        throw ErroFilialRecusada();
     return dm.QFilialfilial_id.AsInteger();
+}
+
+DesfechoDaExecucao DesfechoDaVerificacao(const std::exception& erro)
+{
+    return dynamic_cast<const ErroFilialRecusada*>(&erro) != nullptr ? DesfechoDaExecucao::FilialRecusada
+                                                                     : DesfechoDaExecucao::NaoIniciada;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DesfechoDaExecucao.h"
+#include "Erros.h"
 #include "UDM.h"
 
 #include <cstdint>
@@ -9,9 +11,18 @@
 // The branch a run works for. A run for an unknown branch would rewrite every counter
 // from keys of branch 0, so it is refused before any statement is sent.
 // Connects again first when start-up could not open QFilial or the link was lost.
-// Raises ErroGeral when the branch is not found. desistiu, asked before connecting again, ends
+// Raises ErroFilialRecusada when the branch is not found. desistiu, asked before connecting again, ends
 // it (with an error nobody is shown) once the window is closing.
 std::int32_t FilialParaExecucao(
     TDM& dm, const std::string& CodFisica, const std::function<bool()>& desistiu = [] { return false; });
 
 extern const char* const kFilialNaoEncontrada;
+
+// The branch check's refusal, told from its other errors by its type, never by its text.
+class ErroFilialRecusada : public ErroGeral {
+public:
+    ErroFilialRecusada() : ErroGeral(kFilialNaoEncontrada) {}
+};
+
+// How a run that the branch check (or what comes before it) stopped ended.
+DesfechoDaExecucao DesfechoDaVerificacao(const std::exception& erro);

@@ -135,7 +135,7 @@ std::string TextoDoRegistro(const RelatoDaExecucao& r, const DataHoraLocal& t)
         texto += "pedida e cancelada na pergunta";
     else
         texto += "não pedida";
-    texto += "\nFim: " + TextoDoDesfecho(r.desfecho) + "\n";
+    texto += "\nFim: " + std::string(SentidoDe(r.desfecho).fim) + "\n";
     if (!r.erro.empty())
         texto += "Erro: " + campo(r.erro) + "\n";
     for (const std::string& aviso : r.avisos)

@@ -2,19 +2,6 @@
 
 #include <algorithm>
 
-std::string TextoDoDesfecho(DesfechoDaExecucao desfecho)
-{
-    switch (desfecho) {
-    case DesfechoDaExecucao::Concluida: return "concluída";
-    case DesfechoDaExecucao::Parada: return "parada a pedido";
-    case DesfechoDaExecucao::Falhou: return "interrompida por erro";
-    case DesfechoDaExecucao::FilialRecusada: return "recusada: filial não encontrada";
-    case DesfechoDaExecucao::SemConexao: return "sem conexão com o servidor";
-    case DesfechoDaExecucao::NaoIniciada: return "não iniciada: erro antes de começar";
-    }
-    return {};
-}
-
 void TColetorDaExecucao::Linha(const std::string& texto)
 {
     if (seguinte_)
@@ -143,7 +130,7 @@ std::string TextoDaPrevia(const RelatoDaExecucao& previa)
     for (const Linha& l : linhas)
         texto += formatar(l) + "\n";
     if (previa.desfecho != DesfechoDaExecucao::Concluida)
-        texto += "\nPrévia incompleta: " + TextoDoDesfecho(previa.desfecho) + (previa.erro.empty() ? "" : ": " + previa.erro) + "\n";
+        texto += "\nPrévia incompleta: " + std::string(SentidoDe(previa.desfecho).fim) + (previa.erro.empty() ? "" : ": " + previa.erro) + "\n";
     texto += "\n" + std::to_string(previstas) + " a gravar, " + std::to_string(descem) + " descem, "
         + std::to_string(naoEncontradas) + " não encontradas, " + std::to_string(comErro) + " com erro.\n";
     return texto;

@@ -1,24 +1,12 @@
 #pragma once
 
 #include "AtualizacaoSequenciador.h"
+#include "DesfechoDaExecucao.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-// How a run ended, for its record and the console's exit status.
-enum class DesfechoDaExecucao {
-    Concluida,
-    Parada,         // the window closed, Ctrl+C
-    Falhou,         // an error during the run
-    FilialRecusada, // the branch check refused it: nothing was sent
-    SemConexao,     // no connection or login: nothing was sent
-    NaoIniciada,    // another error before the run
-};
-
-// "concluída", "parada a pedido", ...
-std::string TextoDoDesfecho(DesfechoDaExecucao desfecho);
 
 // One run (or preview) as the technician's support needs it: where, for whom, what each table
 // came to, nlanc, and how it ended. Never the password.

@@ -1,0 +1,48 @@
+#include "Casos.h"
+#include "DesfechoDaExecucao.h"
+#include "FilialDaExecucao.h"
+
+#include <string>
+
+namespace {
+
+struct Caso {
+    const char* descricao;
+    DesfechoDaExecucao desfecho;
+    std::string fim;
+    std::string json;
+    int codigoDeSaida;
+};
+
+const Caso kCasos[] = {
+    { "completed", DesfechoDaExecucao::Concluida, "concluída", "concluida", 0 },
+    { "stopped on request", DesfechoDaExecucao::Parada, "parada a pedido", "parada", 130 },
+    { "an error during the run", DesfechoDaExecucao::Falhou, "interrompida por erro", "erro", 5 },
+    { "refused by the branch check", DesfechoDaExecucao::FilialRecusada, "recusada: filial não encontrada",
+        "filial_recusada", 3 },
+    { "no connection", DesfechoDaExecucao::SemConexao, "sem conexão com o servidor", "sem_conexao", 4 },
+    { "an error before the run", DesfechoDaExecucao::NaoIniciada, "não iniciada: erro antes de começar",
+        "nao_iniciada", 5 },
+};
+
+class UmDesfecho : public ::testing::TestWithParam<Caso> {};
+
+} // namespace
+
+TEST_P(UmDesfecho, EachOutcomeHasOneRecordEndOneJsonFieldAndOneExitStatus)
+{
+    const Caso& caso = GetParam();
+    const auto& sentido = SentidoDe(caso.desfecho);
+    EXPECT_EQ(sentido.fim, caso.fim);
+    EXPECT_EQ(sentido.json, caso.json);
+    EXPECT_EQ(sentido.codigoDeSaida, caso.codigoDeSaida);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desfechos, UmDesfecho, ::testing::ValuesIn(kCasos), PelaDescricao());
+
+TEST(DesfechoDaVerificacao, OnlyTheBranchChecksRefusalCountsAsRefusedWhateverAnotherErrorSays)
+{
+    EXPECT_EQ(DesfechoDaVerificacao(ErroFilialRecusada()), DesfechoDaExecucao::FilialRecusada);
+    EXPECT_EQ(DesfechoDaVerificacao(ErroGeral(kFilialNaoEncontrada)), DesfechoDaExecucao::NaoIniciada);
+    EXPECT_EQ(DesfechoDaVerificacao(ErroDoServidor(2003, "Can't connect")), DesfechoDaExecucao::NaoIniciada);
+}
