@@ -1,6 +1,6 @@
 // A pulled cable between the program and its server: each case on a private server in a
 // network of its own whose link the test cuts.
-#include "Apoio.h"
+#include "Confiabilidade.h"
 #include "RedePropria.h"
 
 #include <QElapsedTimer>

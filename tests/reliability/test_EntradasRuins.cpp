@@ -1,6 +1,6 @@
 // Bad settings files and awkward passwords: a clear error or the documented default, and
 // nothing in the database changed.
-#include "Apoio.h"
+#include "Confiabilidade.h"
 #include "Casos.h"
 #include "ChaveSenha.h"
 #include "Cifra.h"

@@ -1,6 +1,6 @@
 // Lock waits on the shared test server, which runs with lock_wait_timeout and
 // innodb_lock_wait_timeout of 5 seconds.
-#include "Apoio.h"
+#include "Confiabilidade.h"
 #include "Casos.h"
 
 #include <QElapsedTimer>

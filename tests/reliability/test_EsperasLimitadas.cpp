@@ -1,6 +1,6 @@
 // A store server waits on a lock for a year by default: the program bounds its own waits, shows
 // that it waits, and a close during the NLanc reads stops at once.
-#include "Apoio.h"
+#include "Confiabilidade.h"
 #include "Casos.h"
 #include "CaixaSimulado.h"
 

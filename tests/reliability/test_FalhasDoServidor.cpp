@@ -1,5 +1,5 @@
 // Server faults, each on a private server that the test stops and starts again.
-#include "Apoio.h"
+#include "Confiabilidade.h"
 
 #include <QElapsedTimer>
 

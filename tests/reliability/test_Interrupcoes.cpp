@@ -1,6 +1,6 @@
 // An NLanc adjustment killed between its TRUNCATE and its REPLACE, server or program, and the
 // next start of the program, which finds the journal beside its settings file.
-#include "Apoio.h"
+#include "Confiabilidade.h"
 #include "Casos.h"
 #include "DiarioNlanc.h"
 

@@ -1,7 +1,7 @@
 // A stop asked while the NLanc adjustment is between its TRUNCATE and its REPLACE: nothing cuts
 // that block short, the window and quorvel-cli say so while it finishes, and an error the block
 // ends with is the run's outcome, not a plain stop.
-#include "Apoio.h"
+#include "Confiabilidade.h"
 #include "Casos.h"
 #include "Console.h"
 #include "Espera.h"

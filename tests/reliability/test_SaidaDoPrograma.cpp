@@ -1,7 +1,7 @@
 // The process ends within seconds of its window closing, or of a Ctrl+C in quorvel-cli, whatever
 // the network does. Each case on a private server in a network of its own whose link the test
 // cuts or whose server it freezes, the program in a process of its own, as a technician runs it.
-#include "Apoio.h"
+#include "Confiabilidade.h"
 #include "Casos.h"
 #include "Console.h"
 #include "Espera.h"

@@ -1,5 +1,5 @@
 // The password never shows: not in a box, the run log, the labels, nor a statement sent.
-#include "Apoio.h"
+#include "Confiabilidade.h"
 #include "Casos.h"
 #include "TextoAnsi.h"
 

@@ -1,6 +1,7 @@
 // Store set-ups that the original tool ran on: on each, a run gives the rows that the original's
 // own statements give on the same server, in a twin database set up the same way.
 #include "Casos.h"
+#include "Conteudo.h"
 #include "Fixture.h"
 #include "ServidorPrivado.h"
 #include "Tabelas.h"
@@ -104,11 +105,8 @@ protected:
     static std::string linhas(BancoDeTeste& b, const std::string& sql)
     {
         std::string texto;
-        for (const auto& linha : b.query(sql).rows) {
-            for (const auto& v : linha)
-                texto += (v.isNull() ? std::string("NULL") : v.toText()) + "|";
-            texto += "\n";
-        }
+        for (const auto& linha : LinhasComoTexto(b.query(sql), "|"))
+            texto += linha + "|\n";
         return texto;
     }
 

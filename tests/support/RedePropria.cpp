@@ -1,5 +1,7 @@
 #include "RedePropria.h"
 
+#include "Comando.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -49,13 +51,6 @@ private:
     int fd_;
 };
 
-// A clean-up, or a command sent to the background: nothing to wait for or check.
-void rodar(const std::string& comando)
-{
-    const int estado = std::system(comando.c_str());
-    static_cast<void>(estado);
-}
-
 } // namespace
 
 RedePropria::RedePropria()
@@ -68,7 +63,7 @@ RedePropria::RedePropria()
     const std::string ns = "ip -n " + nome_ + " ";
 
     // Should the test process die, the network goes with it.
-    rodar("( while kill -0 " + pid + " 2>/dev/null; do sleep 1; done; ip link del " + veth_ + "; ip netns del "
+    RodarNoShell("( while kill -0 " + pid + " 2>/dev/null; do sleep 1; done; ip link del " + veth_ + "; ip netns del "
         + nome_ + " ) </dev/null >/dev/null 2>&1 &");
     try {
         TravaDeRedes trava;
@@ -109,7 +104,7 @@ RedePropria::~RedePropria()
 
 void RedePropria::remover()
 {
-    rodar("ip link del " + veth_ + " >/dev/null 2>&1; ip netns del " + nome_ + " >/dev/null 2>&1");
+    RodarNoShell("ip link del " + veth_ + " >/dev/null 2>&1; ip netns del " + nome_ + " >/dev/null 2>&1");
 }
 
 void RedePropria::Cortar()

@@ -1,5 +1,6 @@
 #include "ServidorPrivado.h"
 
+#include "Comando.h"
 #include "Espera.h"
 
 #include <arpa/inet.h>
@@ -46,12 +47,6 @@ std::string fimDe(const fs::path& arquivo)
 {
     const std::string texto = lerArquivo(arquivo);
     return texto.size() > 3000 ? texto.substr(texto.size() - 3000) : texto;
-}
-
-bool rodar(const std::string& comando)
-{
-    const int estado = std::system(comando.c_str());
-    return estado != -1 && WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
 }
 
 // The kernel hands out a port nobody listens on; the script checks it again before starting.
@@ -106,7 +101,7 @@ ServidorPrivado::ServidorPrivado(
         throw std::runtime_error("mkdtemp failed for " + modelo);
     dir_ = modelo;
     // Should the test process die, the server goes with it.
-    rodar("( while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null; do sleep 1; done; bash " + aspas(kScript)
+    RodarNoShell("( while kill -0 " + std::to_string(::getpid()) + " 2>/dev/null; do sleep 1; done; bash " + aspas(kScript)
         + " stop " + aspas(dir_ / "srv") + "; rm -rf " + aspas(dir_) + " ) </dev/null >/dev/null 2>&1 &");
     try {
         iniciarPeloScript(opcoesExtras);
@@ -140,11 +135,11 @@ void ServidorPrivado::iniciarPeloScript(const std::vector<std::string>& opcoesEx
         porta_ = redeNs_.empty() ? portaLivre() : 3306;
         const std::string comando = naRede("bash " + aspas(kScript)) + " start " + aspas(srv) + " " + std::to_string(porta_)
             + " --general-log" + (opcoes.empty() ? "" : " --" + opcoes) + " </dev/null >" + aspas(log) + " 2>&1";
-        if (rodar(comando))
+        if (RodarNoShell(comando))
             break;
         if (tentativa == 2)
             throw std::runtime_error("scripts/test-server.sh could not start a private server:\n" + fimDe(log));
-        rodar("bash " + aspas(kScript) + " stop " + aspas(srv) + " >/dev/null 2>&1");
+        RodarNoShell("bash " + aspas(kScript) + " stop " + aspas(srv) + " >/dev/null 2>&1");
         std::error_code ignorado;
         fs::remove_all(srv, ignorado);
     }
@@ -156,7 +151,7 @@ void ServidorPrivado::iniciarPeloScript(const std::vector<std::string>& opcoesEx
 
 void ServidorPrivado::Parar()
 {
-    rodar("bash " + aspas(kScript) + " stop " + aspas(dir_ / "srv") + " </dev/null >/dev/null 2>&1");
+    RodarNoShell("bash " + aspas(kScript) + " stop " + aspas(dir_ / "srv") + " </dev/null >/dev/null 2>&1");
 }
 
 // The script runs the launch it recorded: a server in a system of its own cannot be started
@@ -164,7 +159,7 @@ void ServidorPrivado::Parar()
 void ServidorPrivado::Iniciar()
 {
     const fs::path log = dir_ / "resume.log";
-    if (!rodar(naRede("bash " + aspas(kScript)) + " resume " + aspas(dir_ / "srv") + " </dev/null >" + aspas(log) + " 2>&1"))
+    if (!RodarNoShell(naRede("bash " + aspas(kScript)) + " resume " + aspas(dir_ / "srv") + " </dev/null >" + aspas(log) + " 2>&1"))
         throw std::runtime_error("could not start the private server again:\n" + fimDe(log));
     esperarResposta();
 }

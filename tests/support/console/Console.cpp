@@ -1,5 +1,6 @@
 #include "Console.h"
 
+#include "Conteudo.h"
 #include "Tabelas.h"
 
 #include <algorithm>
@@ -99,16 +100,7 @@ const std::vector<std::string> kBancoDeExemplo = {
 
 std::vector<std::string> ConteudoDosContadores(BancoDeTeste& banco)
 {
-    std::vector<std::string> saida;
-    for (const char* t : { "sequenciador", "sequenciador64", "nlanc" }) {
-        for (const auto& l : banco.query(std::string("select * from ") + t + " order by 1").rows) {
-            std::string linha = t;
-            for (const auto& v : l)
-                linha += " " + (v.isNull() ? std::string("NULL") : v.toText());
-            saida.push_back(linha);
-        }
-    }
-    return saida;
+    return Conteudo(banco, { "sequenciador", "sequenciador64", "nlanc" });
 }
 
 bool Contem(const std::string& texto, const std::string& parte)

@@ -2,6 +2,7 @@
 
 // What the reliability tests share beyond the window fixture: private servers, lock waits and
 // the tables of a run.
+#include "Conteudo.h"
 #include "JanelaDeTeste.h"
 #include "ServidorPrivado.h"
 #include "Tabelas.h"
@@ -49,22 +50,6 @@ inline ConnectionSettings CriarBanco(ServidorPrivado& servidor, const std::vecto
     for (const auto& sql : tabelas)
         admin.execute(sql);
     return servidor.settings("quorvel_rel");
-}
-
-// Every row of the named tables, as text, to tell whether anything changed.
-template <typename Sessao> // Connection or BancoDeTeste
-std::vector<std::string> Conteudo(Sessao& c, const std::vector<std::string>& tabelas)
-{
-    std::vector<std::string> saida;
-    for (const auto& t : tabelas) {
-        for (const auto& linha : c.query("select * from " + t + " order by 1").rows) {
-            std::string texto = t + ":";
-            for (const auto& v : linha)
-                texto += " " + (v.isNull() ? std::string("NULL") : v.toText());
-            saida.push_back(texto);
-        }
-    }
-    return saida;
 }
 
 // The run log of a run over kTabelasDaExecucao that ended after clientes.
