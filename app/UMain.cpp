@@ -1,6 +1,6 @@
 #include "UMain.h"
 
-#include "AjusteNlanc.h"
+#include "AberturaDaAtualizacao.h"
 #include "Configuracao.h"
 #include "DiarioNlanc.h"
 #include "FilialDaExecucao.h"
@@ -141,10 +141,7 @@ void TFMain::FormCreate()
         espera_.Executar(
             servidor_,
             [this, aviso] {
-                dm_.ConectarPeloIni();
-                dm_.AbreFilial(codFisica_);
-                dm_.AbreSequenciador(true);
-                *aviso = RecuperarAjusteNaAbertura(dm_, DiarioNlancDoIni(dm_.ArquivoIni()));
+                *aviso = AbrirAtualizacao(dm_, codFisica_, DiarioNlancDoIni(dm_.ArquivoIni()));
             },
             {});
     } catch (const std::exception& e) {
@@ -255,7 +252,7 @@ std::optional<std::int32_t> TFMain::VerificarFilial(bool paraExecucao)
             close();
             return std::nullopt;
         }
-        registrar(DesfechoDaVerificacao(e), e.what());
+        registrar(DesfechoAntesDaAtualizacao(e), e.what());
         RelatarErro(caixas_, texto(e.what()));
         return std::nullopt;
     }

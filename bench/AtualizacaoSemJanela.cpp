@@ -10,6 +10,7 @@
 // The server comes from QUORVEL_TEST_HOST, _PORT, _USER and _PASSWORD. Figures go to standard
 // output, one "name=value" a line.
 
+#include "AberturaDaAtualizacao.h"
 #include "AmbienteDeTeste.h"
 #include "AtualizacaoSequenciador.h"
 #include "Erros.h"
@@ -74,8 +75,7 @@ Medida Executar(TDM& dm, const std::string& codFisica, bool rapido = false)
 void Abrir(TDM& dm, const ConnectionSettings& s, const std::string& codFisica)
 {
     dm.Conectar(s.host, s.database, s.user, s.password, s.port);
-    dm.AbreFilial(codFisica);
-    dm.AbreSequenciador(true);
+    AbrirFilialESequenciador(dm, codFisica);
 }
 
 using Contadores = std::map<std::string, long long>;

@@ -1,6 +1,6 @@
 #include "ExecucaoNoConsole.h"
 
-#include "AjusteNlanc.h"
+#include "AberturaDaAtualizacao.h"
 #include "AtualizacaoSequenciador.h"
 #include "Configuracao.h"
 #include "DiarioNlanc.h"
@@ -320,17 +320,9 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
     const auto interrompida = [&] { return pedida = parada.Pedida(); };
 
     // As the window opens: connect, the branch, the listing, a journal left behind.
-    try {
-        dm.ConectarPeloIni();
-    } catch (const std::exception& e) {
-        interrompida();
-        return fim(DesfechoDaExecucao::SemConexao, e.what());
-    }
     std::int32_t filial = 0;
     try {
-        dm.AbreFilial(configuracao.codFisica);
-        dm.AbreSequenciador(true);
-        if (const auto aviso = RecuperarAjusteNaAbertura(dm, diario))
+        if (const auto aviso = AbrirAtualizacao(dm, configuracao.codFisica, diario))
             observador.Aviso(*aviso);
         if (interrompida())
             return fim(DesfechoDaExecucao::Parada, {});
@@ -338,7 +330,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
         filial = FilialParaExecucao(dm, configuracao.codFisica, interrompida);
     } catch (const std::exception& e) {
         interrompida();
-        return fim(DesfechoDaVerificacao(e), e.what());
+        return fim(DesfechoAntesDaAtualizacao(e), e.what());
     }
     {
         std::lock_guard trava(mutexDaSaida);

@@ -1,5 +1,6 @@
 #include "FilialDaExecucao.h"
 
+#include "AberturaDaAtualizacao.h"
 #include "Erros.h"
 
 const char* const kFilialNaoEncontrada = "Filial não encontrada. Verifique a chave CodFisica do arquivo sistema_vora.ini";
@@ -25,16 +26,9 @@ std::int32_t FilialParaExecucao(TDM& dm, const std::string& CodFisica, const std
         if (desistiu())
             throw ErroGeral("A verificação da conexão foi abandonada");
         dm.Reconectar();
-        dm.AbreFilial(CodFisica);
-        dm.AbreSequenciador(true);
+        AbrirFilialESequenciador(dm, CodFisica);
     }
     if (dm.QFilial.recordCount() == 0 || !numeroInteiro(CodFisica))
         throw ErroFilialRecusada();
     return dm.QFilialfilial_id.AsInteger();
-}
-
-DesfechoDaExecucao DesfechoDaVerificacao(const std::exception& erro)
-{
-    return dynamic_cast<const ErroFilialRecusada*>(&erro) != nullptr ? DesfechoDaExecucao::FilialRecusada
-                                                                     : DesfechoDaExecucao::NaoIniciada;
 }

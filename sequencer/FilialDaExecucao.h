@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DesfechoDaExecucao.h"
 #include "Erros.h"
 #include "UDM.h"
 
@@ -23,6 +22,3 @@ class ErroFilialRecusada : public ErroGeral {
 public:
     ErroFilialRecusada() : ErroGeral(kFilialNaoEncontrada) {}
 };
-
-// How a run that the branch check (or what comes before it) stopped ended.
-DesfechoDaExecucao DesfechoDaVerificacao(const std::exception& erro);

@@ -1,3 +1,4 @@
+#include "AberturaDaAtualizacao.h"
 #include "Casos.h"
 #include "DesfechoDaExecucao.h"
 #include "FilialDaExecucao.h"
@@ -40,9 +41,10 @@ TEST_P(UmDesfecho, EachOutcomeHasOneRecordEndOneJsonFieldAndOneExitStatus)
 
 INSTANTIATE_TEST_SUITE_P(Desfechos, UmDesfecho, ::testing::ValuesIn(kCasos), PelaDescricao());
 
-TEST(DesfechoDaVerificacao, OnlyTheBranchChecksRefusalCountsAsRefusedWhateverAnotherErrorSays)
+TEST(DesfechoAntesDaAtualizacao, TheErrorsTypeSaysWhetherTheBranchWasRefusedOrTheLinkNeverMadeWhateverItsText)
 {
-    EXPECT_EQ(DesfechoDaVerificacao(ErroFilialRecusada()), DesfechoDaExecucao::FilialRecusada);
-    EXPECT_EQ(DesfechoDaVerificacao(ErroGeral(kFilialNaoEncontrada)), DesfechoDaExecucao::NaoIniciada);
-    EXPECT_EQ(DesfechoDaVerificacao(ErroDoServidor(2003, "Can't connect")), DesfechoDaExecucao::NaoIniciada);
+    EXPECT_EQ(DesfechoAntesDaAtualizacao(ErroFilialRecusada()), DesfechoDaExecucao::FilialRecusada);
+    EXPECT_EQ(DesfechoAntesDaAtualizacao(ErroGeral(kFilialNaoEncontrada)), DesfechoDaExecucao::NaoIniciada);
+    EXPECT_EQ(DesfechoAntesDaAtualizacao(ErroSemConexao("Can't connect")), DesfechoDaExecucao::SemConexao);
+    EXPECT_EQ(DesfechoAntesDaAtualizacao(ErroDoServidor(2003, "Can't connect")), DesfechoDaExecucao::NaoIniciada);
 }

@@ -1,0 +1,30 @@
+#include "AberturaDaAtualizacao.h"
+
+#include "AjusteNlanc.h"
+#include "FilialDaExecucao.h"
+
+void AbrirFilialESequenciador(TDM& dm, const std::string& CodFisica)
+{
+    dm.AbreFilial(CodFisica);
+    dm.AbreSequenciador(true);
+}
+
+std::optional<std::string> AbrirAtualizacao(TDM& dm, const std::string& CodFisica, const TDiarioNlanc& diario)
+{
+    try {
+        dm.ConectarPeloIni();
+    } catch (const std::exception& e) {
+        throw ErroSemConexao(e.what());
+    }
+    AbrirFilialESequenciador(dm, CodFisica);
+    return RecuperarAjusteNaAbertura(dm, diario);
+}
+
+DesfechoDaExecucao DesfechoAntesDaAtualizacao(const std::exception& erro)
+{
+    if (dynamic_cast<const ErroFilialRecusada*>(&erro) != nullptr)
+        return DesfechoDaExecucao::FilialRecusada;
+    if (dynamic_cast<const ErroSemConexao*>(&erro) != nullptr)
+        return DesfechoDaExecucao::SemConexao;
+    return DesfechoDaExecucao::NaoIniciada;
+}

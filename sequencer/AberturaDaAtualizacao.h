@@ -1,0 +1,26 @@
+#pragma once
+
+#include "DesfechoDaExecucao.h"
+#include "DiarioNlanc.h"
+#include "Erros.h"
+#include "UDM.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+
+// What a run reads before it starts, on a link just made: the branch and the sequencer listing.
+void AbrirFilialESequenciador(TDM& dm, const std::string& CodFisica);
+
+// The start of the window and of the console alike: connect with the settings file, the branch,
+// the listing, then an NLanc adjustment left behind is put right. Returns what that says. A
+// failure to connect or log in raises ErroSemConexao, with the client library's message.
+std::optional<std::string> AbrirAtualizacao(TDM& dm, const std::string& CodFisica, const TDiarioNlanc& diario);
+
+class ErroSemConexao : public ErroGeral {
+public:
+    using ErroGeral::ErroGeral;
+};
+
+// How a run ended that an error before its first statement (the opening, the branch check) stopped.
+DesfechoDaExecucao DesfechoAntesDaAtualizacao(const std::exception& erro);
