@@ -1,6 +1,6 @@
 #include "AtualizacaoEmSegundoPlano.h"
 
-#include "RegistroDaExecucao.h"
+#include "FimDaAtualizacao.h"
 
 TAtualizacaoEmSegundoPlano::TAtualizacaoEmSegundoPlano(
     TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const TDiarioNlanc& diarioNlanc)
@@ -74,19 +74,10 @@ void TAtualizacaoEmSegundoPlano::Executar(bool previa)
             erro = QString::fromStdString(e.what());
     }
 
-    RelatoDaExecucao& relato = coletor_.relato;
-    // An error of the run's own is kept, also when a stop was asked at the same time.
-    relato.desfecho = desfecho;
-    if (relato.desfecho == DesfechoDaExecucao::Falhou)
-        relato.erro = erro.toStdString();
-    // Here, off the window's thread; a record that cannot be written does not change the run.
-    if (!previa && !pastasDosRegistros_.empty()) {
-        try {
-            GravarRegistro(relato, pastasDosRegistros_);
-        } catch (const std::exception&) {
-            // The window's texts stay as they are: there is nowhere to say it.
-        }
-    }
+    // An error of the run's own is kept, also when a stop was asked at the same time. The record
+    // is written here, off the window's thread; one that cannot be written does not change the
+    // run, and the window's texts stay as they are: there is nowhere to say it.
+    EncerrarAtualizacao(coletor_.relato, desfecho, erro.toStdString(), pastasDosRegistros_);
     emit Terminou(desfecho, naoEncontradas, erro);
 }
 

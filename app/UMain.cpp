@@ -4,6 +4,7 @@
 #include "Configuracao.h"
 #include "DiarioNlanc.h"
 #include "FilialDaExecucao.h"
+#include "FimDaAtualizacao.h"
 #include "Janela.h"
 #include "UPreviaDaAtualizacao.h"
 #include "UTabelasNaoEncontradas.h"
@@ -308,13 +309,8 @@ void TFMain::RegistrarSemExecucao(DesfechoDaExecucao desfecho, const std::string
 {
     RelatoDaExecucao relato = InicioDoRelato();
     relato.nlanc = chkNumlanc->isChecked() ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar;
-    relato.desfecho = desfecho;
-    relato.erro = erro;
-    try {
-        GravarRegistro(relato, pastasDosRegistros_);
-    } catch (const std::exception&) {
-        // The window's texts stay as they are: there is nowhere to say it.
-    }
+    // A record that cannot be written leaves the window's texts as they are: there is nowhere to say it.
+    EncerrarAtualizacao(relato, desfecho, erro, pastasDosRegistros_);
 }
 
 void TFMain::IniciarAtualizacao(std::int32_t filial)

@@ -5,8 +5,8 @@
 #include "Configuracao.h"
 #include "DiarioNlanc.h"
 #include "FilialDaExecucao.h"
+#include "FimDaAtualizacao.h"
 #include "Plataforma.h"
-#include "RegistroDaExecucao.h"
 #include "RelatorioJson.h"
 #include "RelatoDaExecucao.h"
 #include "UDM.h"
@@ -229,23 +229,20 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
         terminou = true;
         // Before the run, a Ctrl+C drops the link, and the statement it cut fails: the stop is
         // what ended it. The run itself tells a stop from an error, which stays an error.
-        if (pedida && !naExecucao && desfecho != DesfechoDaExecucao::Concluida) {
+        const bool pelaParada = pedida && !naExecucao && desfecho != DesfechoDaExecucao::Concluida;
+        if (pelaParada) {
             desfecho = DesfechoDaExecucao::Parada;
         } else if (!erro.empty()) {
-            relato.erro = erro;
             erros << "quorvel-cli: " << comPonto(erro) << '\n';
         }
-        relato.desfecho = desfecho;
-        int codigo = SentidoDe(desfecho).codigoDeSaida;
+        const FimDaAtualizacao encerrada
+            = EncerrarAtualizacao(relato, desfecho, pelaParada ? std::string() : erro, pastasDosRegistros);
+        const int codigo = encerrada.codigoDeSaida;
         if (desfecho == DesfechoDaExecucao::Parada)
             erros << "quorvel-cli: parada a pedido (Ctrl+C)\n";
 
         std::optional<std::string> registro;
         if (relato.previa) {
-            for (const ContadorDaTabela& c : relato.tabelas) {
-                if (c.situacao == ContadorDaTabela::Situacao::Falhou && codigo == CodigoDeSaida::Concluida)
-                    codigo = CodigoDeSaida::Erro;
-            }
             if (desfecho == DesfechoDaExecucao::Concluida || desfecho == DesfechoDaExecucao::Parada)
                 log << TextoDaPrevia(relato);
         } else {
@@ -259,11 +256,11 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
                     log << "Tabelas não encontradas:\n" << lista;
             }
             // A preview changes nothing and leaves no record.
-            try {
-                registro = utf8(GravarRegistro(relato, pastasDosRegistros));
+            if (encerrada.registro) {
+                registro = utf8(*encerrada.registro);
                 erros << "quorvel-cli: registro em " << *registro << '\n';
-            } catch (const std::exception& e) {
-                erros << "quorvel-cli: aviso: " << e.what() << '\n';
+            } else {
+                erros << "quorvel-cli: aviso: " << encerrada.falhaDoRegistro << '\n';
             }
         }
         if (opcoes.json)

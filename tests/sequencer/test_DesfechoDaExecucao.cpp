@@ -2,6 +2,7 @@
 #include "Casos.h"
 #include "DesfechoDaExecucao.h"
 #include "FilialDaExecucao.h"
+#include "FimDaAtualizacao.h"
 
 #include <string>
 
@@ -47,4 +48,27 @@ TEST(DesfechoAntesDaAtualizacao, TheErrorsTypeSaysWhetherTheBranchWasRefusedOrTh
     EXPECT_EQ(DesfechoAntesDaAtualizacao(ErroGeral(kFilialNaoEncontrada)), DesfechoDaExecucao::NaoIniciada);
     EXPECT_EQ(DesfechoAntesDaAtualizacao(ErroSemConexao("Can't connect")), DesfechoDaExecucao::SemConexao);
     EXPECT_EQ(DesfechoAntesDaAtualizacao(ErroDoServidor(2003, "Can't connect")), DesfechoDaExecucao::NaoIniciada);
+}
+
+TEST(EncerrarAtualizacao, APreviewTriesNoRecordAndOneWithAFailedTableDidNotComplete)
+{
+    RelatoDaExecucao previa;
+    previa.previa = true;
+    previa.tabelas.push_back({ "clientes", ContadorDaTabela::Situacao::Falhou, {}, {}, {}, 0, "erro" });
+    const FimDaAtualizacao fim = EncerrarAtualizacao(previa, DesfechoDaExecucao::Concluida, {}, {});
+    EXPECT_EQ(fim.codigoDeSaida, CodigoDeSaida::Erro);
+    EXPECT_FALSE(fim.registro);
+    EXPECT_EQ(fim.falhaDoRegistro, "");
+    EXPECT_EQ(previa.desfecho, DesfechoDaExecucao::Concluida);
+}
+
+TEST(EncerrarAtualizacao, ARunKeepsItsOutcomeAndErrorAndSaysWhyNoFolderTookItsRecord)
+{
+    RelatoDaExecucao relato;
+    const FimDaAtualizacao fim = EncerrarAtualizacao(relato, DesfechoDaExecucao::Falhou, "Lock wait timeout", {});
+    EXPECT_EQ(fim.codigoDeSaida, CodigoDeSaida::Erro);
+    EXPECT_FALSE(fim.registro);
+    EXPECT_NE(fim.falhaDoRegistro, "");
+    EXPECT_EQ(relato.desfecho, DesfechoDaExecucao::Falhou);
+    EXPECT_EQ(relato.erro, "Lock wait timeout");
 }
