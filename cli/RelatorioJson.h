@@ -5,6 +5,6 @@
 #include <optional>
 #include <string>
 
-// The run (or preview) as one JSON object, for scripts: see the README for its keys.
+// The run (or preview) as one JSON object, for scripts: docs/console.md names its keys.
 // registro is the record file written, in UTF-8.
 std::string RelatorioJson(const RelatoDaExecucao& relato, int codigoDeSaida, const std::optional<std::string>& registro);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots: the main window on the demo database, before and after
-# "Atualizar", under Xvfb with a window manager so that the caption shows; and the Windows
-# program after a run under wine, when the package has been made (scripts/package-windows.sh).
+# Takes the screenshots of the README and docs/windows.md: the main window on the demo database,
+# before and after "Atualizar", under Xvfb with a window manager so that the caption shows; and
+# the Windows program after a run under wine, when the package has been made
+# (scripts/package-windows.sh).
 #
 #   bash scripts/screenshot.sh [FOLDER]      (after a build; writes FOLDER/janela-*.png, docs/ by default)
 #

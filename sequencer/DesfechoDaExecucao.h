@@ -12,7 +12,7 @@ enum class DesfechoDaExecucao {
     NaoIniciada,    // another error before the run
 };
 
-// The exit status of quorvel-cli, documented in --help and the README.
+// The exit status of quorvel-cli, documented in --help and docs/console.md.
 namespace CodigoDeSaida {
 inline constexpr int Concluida = 0;
 inline constexpr int ArgumentosInvalidos = 2;
