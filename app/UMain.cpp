@@ -139,17 +139,30 @@ void TFMain::FormCreate()
         const Configuracao ini = LerConfiguracao(dm_.ArquivoIni());
         codFisica_ = ini.codFisica;
         servidor_ = texto(ini.servidor);
-        espera_.Executar(
-            servidor_,
-            [this, aviso] {
-                *aviso = AbrirAtualizacao(dm_, codFisica_, DiarioNlancDoIni(dm_.ArquivoIni()));
-            },
-            {});
+        Esperar([this, aviso] { *aviso = AbrirAtualizacao(dm_, codFisica_, DiarioNlancDoIni(dm_.ArquivoIni())); }, {});
     } catch (const std::exception& e) {
         MostrarMensagem(caixas_, texto(e.what()));
     }
     if (*aviso)
         MostrarMensagem(caixas_, texto(**aviso));
+}
+
+void TFMain::MudarEstado(Estado novo)
+{
+    estado_ = novo;
+    BtnAtualizar->setEnabled(novo == Estado::Livre);
+}
+
+void TFMain::Esperar(const std::function<void()>& passo, const std::function<void()>& cancelar)
+{
+    MudarEstado(Estado::Esperando);
+    try {
+        espera_.Executar(servidor_, passo, cancelar);
+    } catch (...) {
+        MudarEstado(Estado::Livre);
+        throw;
+    }
+    MudarEstado(Estado::Livre);
 }
 
 void TFMain::showEvent(QShowEvent* evento)
@@ -194,30 +207,32 @@ void TFMain::BtnSairClick()
 
 void TFMain::closeEvent(QCloseEvent* evento)
 {
-    // The preview's window goes first; its reading stops as a run's does.
-    if (previa_ != nullptr) {
+    switch (estado_) {
+    case Estado::NaPrevia:
+        // The preview's window goes first; its reading stops as a run's does.
         fecharAoTerminar_ = true;
         previa_->reject();
         evento->ignore();
         return;
-    }
-    // Waiting on the server before a run: nothing has been written, so the window goes at
-    // once and the program ends when the wait does.
-    if (espera_.EmCurso()) {
+    case Estado::Esperando:
+        // Waiting on the server before a run: nothing has been written, so the window goes at
+        // once and the program ends when the wait does.
         fecharAoTerminar_ = true;
         hide();
         espera_.Abandonar();
         evento->ignore();
         return;
-    }
-    // A run's thread uses the connection that goes with the program: stop it first,
-    // and close once it has ended, with the window still painting meanwhile.
-    if (EmExecucao()) {
+    case Estado::Executando:
+        // A run's thread uses the connection that goes with the program: stop it first,
+        // and close once it has ended, with the window still painting meanwhile.
         fecharAoTerminar_ = true;
         emSegundoPlano_->PedirParada();
         AcompanharOFim();
         evento->ignore();
         return;
+    case Estado::Livre:
+    case Estado::Perguntando:
+        break;
     }
     evento->accept();
     emit Fechada();
@@ -225,9 +240,8 @@ void TFMain::closeEvent(QCloseEvent* evento)
 
 void TFMain::BtnAtualizarClick()
 {
-    if (EmExecucao() || espera_.EmCurso() || previa_ != nullptr)
+    if (estado_ != Estado::Livre)
         return;
-    BtnAtualizar->setEnabled(false);
     if (const auto filial = VerificarFilial(true))
         IniciarAtualizacao(*filial);
 }
@@ -242,12 +256,9 @@ std::optional<std::int32_t> TFMain::VerificarFilial(bool paraExecucao)
     // Shared with the step, which a closing window may leave running.
     const auto filial = std::make_shared<std::int32_t>(0);
     try {
-        espera_.Executar(
-            servidor_,
-            [this, filial] { *filial = FilialParaExecucao(dm_, codFisica_, [this] { return espera_.Abandonada(); }); },
+        Esperar([this, filial] { *filial = FilialParaExecucao(dm_, codFisica_, [this] { return espera_.Abandonada(); }); },
             [this] { dm_.Conexao.cancel(); });
     } catch (const std::exception& e) {
-        BtnAtualizar->setEnabled(true);
         if (fecharAoTerminar_) {
             registrar(DesfechoDaExecucao::Parada, {});
             close();
@@ -258,7 +269,6 @@ std::optional<std::int32_t> TFMain::VerificarFilial(bool paraExecucao)
         return std::nullopt;
     }
     if (fecharAoTerminar_) {
-        BtnAtualizar->setEnabled(true);
         registrar(DesfechoDaExecucao::Parada, {});
         close();
         return std::nullopt;
@@ -268,18 +278,18 @@ std::optional<std::int32_t> TFMain::VerificarFilial(bool paraExecucao)
 
 void TFMain::MostrarPrevia()
 {
-    if (EmExecucao() || espera_.EmCurso() || previa_ != nullptr)
+    if (estado_ != Estado::Livre)
         return;
-    BtnAtualizar->setEnabled(false);
     const auto filial = VerificarFilial(false);
     if (!filial)
         return;
     TFPreviaDaAtualizacao previa(dm_, *filial, chkNumlanc->isChecked(), DiarioNlancDoIni(dm_.ArquivoIni()),
         LerConfiguracao(dm_.ArquivoIni()).rapido);
     previa_ = &previa;
+    MudarEstado(Estado::NaPrevia);
     const bool confirmada = previa.exec() == QDialog::Accepted;
     previa_ = nullptr;
-    BtnAtualizar->setEnabled(true);
+    MudarEstado(Estado::Livre);
     if (fecharAoTerminar_) {
         close();
         return;
@@ -320,6 +330,7 @@ void TFMain::IniciarAtualizacao(std::int32_t filial)
 
     OpcaoNlanc nlanc = OpcaoNlanc::NaoAjustar;
     if (chkNumlanc->isChecked()) {
+        MudarEstado(Estado::Perguntando);
         const auto resposta = caixas_.Mostrar(this,
             { QStringLiteral("Atenção"), QStringLiteral("Deseja Realmente Ajustar a Nlanc?"),
                 TCaixasDeMensagem::Icone::Pergunta, TCaixasDeMensagem::Botoes::SimNao,
@@ -349,6 +360,7 @@ void TFMain::IniciarAtualizacao(std::int32_t filial)
 
     Progresso->setValue(0);
     Progresso->setVisible(true);
+    MudarEstado(Estado::Executando);
     emSegundoPlano_->Iniciar();
 }
 
@@ -376,7 +388,7 @@ void TFMain::AtualizacaoTerminou(
     }
     emSegundoPlano_.reset();
     naoEncontradas_.reset();
-    BtnAtualizar->setEnabled(true);
+    MudarEstado(Estado::Livre);
     emit AtualizacaoTerminada();
     if (fecharAoTerminar_)
         close();

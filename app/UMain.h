@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,7 +36,7 @@ public:
         std::vector<std::filesystem::path> pastasDosRegistros = PastasDosRegistros());
     ~TFMain() override;
 
-    bool EmExecucao() const { return emSegundoPlano_ != nullptr; }
+    bool EmExecucao() const { return estado_ == Estado::Executando; }
 
     QFrame* Panel1;
     QFrame* Panel2;
@@ -70,6 +71,17 @@ protected:
     void closeEvent(QCloseEvent* evento) override;
 
 private:
+    // What the window is doing: the button, the closing and the guards follow it alone.
+    enum class Estado {
+        Livre,
+        Esperando,   // on the server, behind the "Conectando a …" box
+        Perguntando, // the NLanc question is open
+        NaPrevia,
+        Executando,
+    };
+    void MudarEstado(Estado novo);
+    // A step on the server, as Esperando; the window is Livre again after it, whatever it raised.
+    void Esperar(const std::function<void()>& passo, const std::function<void()>& cancelar);
     void MontarControles();
     void AtualizarContagem();
     // The branch check that comes before a run or a preview, off the window's thread; nothing
@@ -92,6 +104,7 @@ private:
     std::string codFisica_;
     QString servidor_;
     TEsperaPeloServidor espera_;
+    Estado estado_ = Estado::Livre;
     bool mostrada_ = false;
     bool fecharAoTerminar_ = false;
 
