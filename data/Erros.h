@@ -1,5 +1,8 @@
 #pragma once
 
+// The conversion error, which the settings file's scrambler raises too.
+#include "ErroConversao.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -21,10 +24,4 @@ public:
 
 private:
     unsigned codigo_;
-};
-
-// A text that does not read as a whole number: "'<text>' is not a valid integer value".
-class ErroConversao : public std::runtime_error {
-public:
-    explicit ErroConversao(const std::string& texto);
 };

@@ -4,11 +4,6 @@
 
 #include <charconv>
 
-ErroConversao::ErroConversao(const std::string& texto)
-    : std::runtime_error("'" + texto + "' is not a valid integer value")
-{
-}
-
 std::int64_t TextoParaInt64(const std::string& texto)
 {
     const char* inicio = texto.data();

@@ -1,6 +1,6 @@
 #include "Cifra.h"
 
-#include "Erros.h"
+#include "ErroConversao.h"
 
 #include <algorithm>
 #include <random>
