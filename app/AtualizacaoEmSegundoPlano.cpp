@@ -78,6 +78,9 @@ void TAtualizacaoEmSegundoPlano::Executar(bool previa)
     // is written here, off the window's thread; one that cannot be written does not change the
     // run, and the window's texts stay as they are: there is nowhere to say it.
     EncerrarAtualizacao(coletor_.relato, desfecho, erro.toStdString(), pastasDosRegistros_);
+    // Here too, so that the window's thread, which destroys the run, never waits for a
+    // cancellation's connect.
+    atualizacao_.AguardarCancelamento();
     emit Terminou(desfecho, naoEncontradas, erro);
 }
 

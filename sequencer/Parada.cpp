@@ -34,6 +34,11 @@ TParada::TParada(TDM& dm)
 
 TParada::~TParada()
 {
+    AguardarCancelamento();
+}
+
+void TParada::AguardarCancelamento()
+{
     std::unique_lock trava(estado_->mutex);
     estado_->mudou.wait_until(trava, estado_->prazo, [&] { return !estado_->cancelando; });
 }

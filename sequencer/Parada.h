@@ -13,8 +13,7 @@ public:
     static constexpr std::chrono::milliseconds kPrazoDoCancelamento { 2500 };
 
     explicit TParada(TDM& dm);
-    // Waits for a cancellation under way, up to its deadline; one still blocked in the client
-    // library after it is left to end on its own (a TThreadSolta).
+    // Waits as AguardarCancelamento does.
     ~TParada();
     TParada(const TParada&) = delete;
     TParada& operator=(const TParada&) = delete;
@@ -33,6 +32,9 @@ public:
     bool NoInseparavel() const;
     // The run is over: nothing of it is cancellable or inseparable any more.
     void Encerrar();
+    // Waits for a cancellation under way, up to its deadline; one still blocked in the client
+    // library after it is left to end on its own (a TThreadSolta).
+    void AguardarCancelamento();
 
 private:
     struct Estado;
