@@ -28,14 +28,18 @@ TAtualizacaoEmSegundoPlano::~TAtualizacaoEmSegundoPlano()
 
 void TAtualizacaoEmSegundoPlano::Iniciar()
 {
-    thread_.reset(QThread::create([this] { Executar(false); }));
-    thread_->start();
+    IniciarThread(false);
 }
 
 void TAtualizacaoEmSegundoPlano::IniciarPrevia()
 {
     coletor_.relato.previa = true;
-    thread_.reset(QThread::create([this] { Executar(true); }));
+    IniciarThread(true);
+}
+
+void TAtualizacaoEmSegundoPlano::IniciarThread(bool previa)
+{
+    thread_.reset(QThread::create([this, previa] { Executar(previa); }));
     thread_->start();
 }
 

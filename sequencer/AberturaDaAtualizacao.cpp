@@ -13,8 +13,10 @@ std::optional<std::string> AbrirAtualizacao(TDM& dm, const std::string& CodFisic
 {
     try {
         dm.ConectarPeloIni();
+    } catch (const ErroDoServidor& e) {
+        throw ErroSemConexao(e.codigo(), e.what());
     } catch (const std::exception& e) {
-        throw ErroSemConexao(e.what());
+        throw ErroSemConexao(0, e.what());
     }
     AbrirFilialESequenciador(dm, CodFisica);
     return RecuperarAjusteNaAbertura(dm, diario);

@@ -14,12 +14,13 @@ void AbrirFilialESequenciador(TDM& dm, const std::string& CodFisica);
 
 // The start of the window and of the console alike: connect with the settings file, the branch,
 // the listing, then an NLanc adjustment left behind is put right. Returns what that says. A
-// failure to connect or log in raises ErroSemConexao, with the client library's message.
+// failure to connect or log in raises ErroSemConexao, with the client library's message and number.
 std::optional<std::string> AbrirAtualizacao(TDM& dm, const std::string& CodFisica, const TDiarioNlanc& diario);
 
-class ErroSemConexao : public ErroGeral {
+// The number is 0 when the library was not reached (the settings file, the password).
+class ErroSemConexao : public ErroDoServidor {
 public:
-    using ErroGeral::ErroGeral;
+    using ErroDoServidor::ErroDoServidor;
 };
 
 // How a run ended that an error before its first statement (the opening, the branch check) stopped.

@@ -46,7 +46,7 @@ TEST(DesfechoAntesDaAtualizacao, TheErrorsTypeSaysWhetherTheBranchWasRefusedOrTh
 {
     EXPECT_EQ(DesfechoAntesDaAtualizacao(ErroFilialRecusada()), DesfechoDaExecucao::FilialRecusada);
     EXPECT_EQ(DesfechoAntesDaAtualizacao(ErroGeral(kFilialNaoEncontrada)), DesfechoDaExecucao::NaoIniciada);
-    EXPECT_EQ(DesfechoAntesDaAtualizacao(ErroSemConexao("Can't connect")), DesfechoDaExecucao::SemConexao);
+    EXPECT_EQ(DesfechoAntesDaAtualizacao(ErroSemConexao(2003, "Can't connect")), DesfechoDaExecucao::SemConexao);
     EXPECT_EQ(DesfechoAntesDaAtualizacao(ErroDoServidor(2003, "Can't connect")), DesfechoDaExecucao::NaoIniciada);
 }
 
