@@ -208,17 +208,19 @@ install_datadir() {
   mkdir -p "$dir/tmp"
   local innodb status=0
   mapfile -t innodb < <(innodb_options)
+  # A temporary folder of its own: installs running side by side in one /tmp remove each
+  # other's temporary tables and fail ("Unknown table 'mysql.tmp_user_sys'").
   if is_mysql; then
     # root@localhost without a password until create_accounts gives it one.
     in_system "$server_bin" --no-defaults --initialize-insecure "${user_opt[@]}" --datadir="$inner/data" \
-      "${innodb[@]}" >"$dir/install.log" 2>&1 || status=$?
+      --tmpdir="$inner/tmp" "${innodb[@]}" >"$dir/install.log" 2>&1 || status=$?
   elif [ -n "$system" ]; then
-    in_system mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$inner/data" \
+    in_system mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$inner/data" --tmpdir="$inner/tmp" \
       --auth-root-authentication-method=socket --auth-root-socket-user="$os_user" \
       --skip-test-db --skip-name-resolve "${innodb[@]}" >"$dir/install.log" 2>&1 || status=$?
   else
     # Socket authentication for the OS user only: no account is ever without a password.
-    mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$dir/data" \
+    mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" \
       --auth-root-authentication-method=socket --auth-root-socket-user="$os_user" \
       --skip-test-db --skip-name-resolve "${innodb[@]}" >"$dir/install.log" 2>&1 || status=$?
   fi
