@@ -319,7 +319,7 @@ bool Connection::isAlive()
     std::thread vigia([&] {
         std::unique_lock trava(mutex);
         if (!respondeu.wait_for(trava, std::chrono::seconds(kPrazoDoPing), [&] { return fim; }))
-            mariadb_cancel(handle_.get());
+            cancel();
     });
     const bool vivo = mysql_ping(handle_.get()) == 0;
     {
