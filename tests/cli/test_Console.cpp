@@ -554,10 +554,12 @@ TEST(Console, WithoutSistemaVoraIniBesideItTheDefaultsAreTried)
 
     const Saida r = console.Rodar({ "--json" });
 
-    // localhost, talmo, root with an empty password, as a missing file always gave: refused here.
+    // localhost, talmo, root with an empty password, as a missing file always gave: refused here,
+    // for the password or, where the server has no root for this address (MariaDB 10.5), for it.
     EXPECT_EQ(r.codigo, 4) << r.erros;
-    EXPECT_TRUE(Contem(r.erros, "quorvel-cli: Access denied for user 'root'@")) << r.erros;
-    EXPECT_TRUE(Contem(r.erros, "(using password: NO)")) << r.erros;
+    EXPECT_TRUE((Contem(r.erros, "quorvel-cli: Access denied for user 'root'@") && Contem(r.erros, "(using password: NO)"))
+        || Contem(r.erros, "quorvel-cli: Host '127.0.0.1' is not allowed to connect"))
+        << r.erros;
     const Json j = Json::Ler(r.saida);
     EXPECT_EQ(j["servidor"].texto, "localhost");
     EXPECT_EQ(j["banco"].texto, "talmo");
