@@ -8,15 +8,15 @@ TAtualizacaoEmSegundoPlano::TAtualizacaoEmSegundoPlano(
     , atualizacao_(dm, filial, coletor_, diarioNlanc)
     , nlanc_(nlanc)
 {
-    coletor_.relato.filial = filial;
-    coletor_.relato.nlanc = nlanc;
+    coletor_.resumo.filial = filial;
+    coletor_.resumo.nlanc = nlanc;
 }
 
-void TAtualizacaoEmSegundoPlano::RegistrarEm(RelatoDaExecucao inicio, std::vector<std::filesystem::path> pastas)
+void TAtualizacaoEmSegundoPlano::RegistrarEm(ResumoDaAtualizacao inicio, std::vector<std::filesystem::path> pastas)
 {
-    inicio.filial = coletor_.relato.filial;
+    inicio.filial = coletor_.resumo.filial;
     inicio.nlanc = nlanc_;
-    coletor_.relato = std::move(inicio);
+    coletor_.resumo = std::move(inicio);
     pastasDosRegistros_ = std::move(pastas);
 }
 
@@ -33,7 +33,7 @@ void TAtualizacaoEmSegundoPlano::Iniciar()
 
 void TAtualizacaoEmSegundoPlano::IniciarPrevia()
 {
-    coletor_.relato.previa = true;
+    coletor_.resumo.previa = true;
     IniciarThread(true);
 }
 
@@ -57,23 +57,23 @@ void TAtualizacaoEmSegundoPlano::Aguardar()
 
 void TAtualizacaoEmSegundoPlano::Executar(bool previa)
 {
-    DesfechoDaExecucao desfecho = DesfechoDaExecucao::Falhou;
+    DesfechoDaAtualizacao desfecho = DesfechoDaAtualizacao::Falhou;
     QStringList naoEncontradas;
     QString erro;
     try {
         if (previa) {
-            desfecho = atualizacao_.Prever(nlanc_ != OpcaoNlanc::NaoAjustar) ? DesfechoDaExecucao::Concluida
-                                                                             : DesfechoDaExecucao::Parada;
+            desfecho = atualizacao_.Prever(nlanc_ != OpcaoNlanc::NaoAjustar) ? DesfechoDaAtualizacao::Concluida
+                                                                             : DesfechoDaAtualizacao::Parada;
         } else {
             const ResultadoDaAtualizacao resultado = atualizacao_.Executar(nlanc_);
             for (const auto& nome : resultado.NaoEncontradas)
                 naoEncontradas << QString::fromStdString(nome);
-            desfecho = resultado.concluida ? DesfechoDaExecucao::Concluida : DesfechoDaExecucao::Parada;
+            desfecho = resultado.concluida ? DesfechoDaAtualizacao::Concluida : DesfechoDaAtualizacao::Parada;
         }
     } catch (const std::exception& e) {
         // A statement that the stop cancelled fails as any other would: that is the stop.
         if (atualizacao_.Cancelou())
-            desfecho = DesfechoDaExecucao::Parada;
+            desfecho = DesfechoDaAtualizacao::Parada;
         else
             erro = QString::fromStdString(e.what());
     }
@@ -81,7 +81,7 @@ void TAtualizacaoEmSegundoPlano::Executar(bool previa)
     // An error of the run's own is kept, also when a stop was asked at the same time. The record
     // is written here, off the window's thread; one that cannot be written does not change the
     // run, and the window's texts stay as they are: there is nowhere to say it.
-    EncerrarAtualizacao(coletor_.relato, desfecho, erro.toStdString(), pastasDosRegistros_);
+    EncerrarAtualizacao(coletor_.resumo, desfecho, erro.toStdString(), pastasDosRegistros_);
     // Here too, so that the window's thread, which destroys the run, never waits for a
     // cancellation's connect.
     atualizacao_.AguardarCancelamento();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AtualizacaoSequenciador.h"
-#include "RelatoDaExecucao.h"
+#include "ResumoDaAtualizacao.h"
 
 #include <QObject>
 #include <QStringList>
@@ -21,12 +21,12 @@ public:
 
     // Before Iniciar: the run's record, begun with who and where, goes to the first of the
     // folders that takes it when the run ends.
-    void RegistrarEm(RelatoDaExecucao inicio, std::vector<std::filesystem::path> pastas);
+    void RegistrarEm(ResumoDaAtualizacao inicio, std::vector<std::filesystem::path> pastas);
     void Iniciar();
     // The preview instead of the run (nlanc too unless NaoAjustar); it leaves no record.
     void IniciarPrevia();
     // Once it has ended: what each table came to.
-    const RelatoDaExecucao& Relato() const { return coletor_.relato; }
+    const ResumoDaAtualizacao& Resumo() const { return coletor_.resumo; }
     // Before Iniciar: [Quorvel] rapido in the settings file.
     void UsarModoRapido(bool rapido) { atualizacao_.UsarModoRapido(rapido); }
     // Asks the run to stop and cancels the statement in progress; returns at once.
@@ -42,7 +42,7 @@ signals:
     void AvisoRecebido(const QString& texto);
     // Last of all (Concluida, Parada or Falhou): the not-found names when completed, the message
     // when failed.
-    void Terminou(DesfechoDaExecucao desfecho, const QStringList& naoEncontradas, const QString& erro);
+    void Terminou(DesfechoDaAtualizacao desfecho, const QStringList& naoEncontradas, const QString& erro);
 
 private:
     void Linha(const std::string& texto) override;
@@ -51,7 +51,7 @@ private:
     void IniciarThread(bool previa);
     void Executar(bool previa);
 
-    TColetorDaExecucao coletor_;
+    TColetorDaAtualizacao coletor_;
     TAtualizacaoSequenciador atualizacao_;
     OpcaoNlanc nlanc_;
     std::vector<std::filesystem::path> pastasDosRegistros_;

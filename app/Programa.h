@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegistroDaExecucao.h"
+#include "RegistroDaAtualizacao.h"
 #include "UDM.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "AberturaDaAtualizacao.h"
 #include "Configuracao.h"
 #include "DiarioNlanc.h"
-#include "FilialDaExecucao.h"
+#include "FilialDaAtualizacao.h"
 #include "FimDaAtualizacao.h"
 #include "Janela.h"
 #include "UPreviaDaAtualizacao.h"
@@ -118,7 +118,7 @@ void TFMain::MontarControles()
     connect(BtnSair, &QPushButton::clicked, this, &TFMain::BtnSairClick);
     connect(BtnAtualizar, &QPushButton::clicked, this, &TFMain::BtnAtualizarClick);
 
-    // Beside the specified controls, none of them changed: a shortcut of the window, and the
+    // Beside the window's own controls, none of them changed: a shortcut of the window, and the
     // same command in the context menu of the button it precedes.
     AcaoPrevia = new QAction(QStringLiteral("&Prévia da atualização..."), this);
     AcaoPrevia->setObjectName("AcaoPrevia");
@@ -246,21 +246,21 @@ void TFMain::BtnAtualizarClick()
         IniciarAtualizacao(*filial);
 }
 
-std::optional<std::int32_t> TFMain::VerificarFilial(bool paraExecucao)
+std::optional<std::int32_t> TFMain::VerificarFilial(bool paraAtualizacao)
 {
     // A preview leaves no record.
-    const auto registrar = [&](DesfechoDaExecucao desfecho, const std::string& erro) {
-        if (paraExecucao)
-            RegistrarSemExecucao(desfecho, erro);
+    const auto registrar = [&](DesfechoDaAtualizacao desfecho, const std::string& erro) {
+        if (paraAtualizacao)
+            RegistrarSemAtualizacao(desfecho, erro);
     };
     // Shared with the step, which a closing window may leave running.
     const auto filial = std::make_shared<std::int32_t>(0);
     try {
-        Esperar([this, filial] { *filial = FilialParaExecucao(dm_, codFisica_, [this] { return espera_.Abandonada(); }); },
+        Esperar([this, filial] { *filial = FilialParaAtualizacao(dm_, codFisica_, [this] { return espera_.Abandonada(); }); },
             [this] { dm_.Conexao.cancel(); });
     } catch (const std::exception& e) {
         if (fecharAoTerminar_) {
-            registrar(DesfechoDaExecucao::Parada, {});
+            registrar(DesfechoDaAtualizacao::Parada, {});
             close();
             return std::nullopt;
         }
@@ -269,7 +269,7 @@ std::optional<std::int32_t> TFMain::VerificarFilial(bool paraExecucao)
         return std::nullopt;
     }
     if (fecharAoTerminar_) {
-        registrar(DesfechoDaExecucao::Parada, {});
+        registrar(DesfechoDaAtualizacao::Parada, {});
         close();
         return std::nullopt;
     }
@@ -299,28 +299,28 @@ void TFMain::MostrarPrevia()
         BtnAtualizarClick();
 }
 
-RelatoDaExecucao TFMain::InicioDoRelato() const
+ResumoDaAtualizacao TFMain::InicioDoResumo() const
 {
-    RelatoDaExecucao relato;
-    relato.programa = "janela";
-    relato.codFisica = codFisica_;
+    ResumoDaAtualizacao resumo;
+    resumo.programa = "janela";
+    resumo.codFisica = codFisica_;
     // The settings that connected, which a later change of the file does not touch.
     if (const auto conexao = dm_.ConexaoEmUso()) {
-        relato.servidor = conexao->host;
-        relato.banco = conexao->database;
-        relato.usuario = conexao->user;
+        resumo.servidor = conexao->host;
+        resumo.banco = conexao->database;
+        resumo.usuario = conexao->user;
     } else {
-        relato.servidor = servidor_.toStdString();
+        resumo.servidor = servidor_.toStdString();
     }
-    return relato;
+    return resumo;
 }
 
-void TFMain::RegistrarSemExecucao(DesfechoDaExecucao desfecho, const std::string& erro)
+void TFMain::RegistrarSemAtualizacao(DesfechoDaAtualizacao desfecho, const std::string& erro)
 {
-    RelatoDaExecucao relato = InicioDoRelato();
-    relato.nlanc = chkNumlanc->isChecked() ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar;
+    ResumoDaAtualizacao resumo = InicioDoResumo();
+    resumo.nlanc = chkNumlanc->isChecked() ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar;
     // A record that cannot be written leaves the window's texts as they are: there is nowhere to say it.
-    EncerrarAtualizacao(relato, desfecho, erro, pastasDosRegistros_);
+    EncerrarAtualizacao(resumo, desfecho, erro, pastasDosRegistros_);
 }
 
 void TFMain::IniciarAtualizacao(std::int32_t filial)
@@ -347,7 +347,7 @@ void TFMain::IniciarAtualizacao(std::int32_t filial)
     }
 
     emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(dm_, filial, nlanc, DiarioNlancDoIni(dm_.ArquivoIni()));
-    emSegundoPlano_->RegistrarEm(InicioDoRelato(), pastasDosRegistros_);
+    emSegundoPlano_->RegistrarEm(InicioDoResumo(), pastasDosRegistros_);
     emSegundoPlano_->UsarModoRapido(LerConfiguracao(dm_.ArquivoIni()).rapido);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaRegistrada, ListTables, &QPlainTextEdit::appendPlainText);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, this, [this](int n, int total) {
@@ -365,7 +365,7 @@ void TFMain::IniciarAtualizacao(std::int32_t filial)
 }
 
 void TFMain::AtualizacaoTerminou(
-    DesfechoDaExecucao desfecho, const QStringList& naoEncontradas, const QString& erro)
+    DesfechoDaAtualizacao desfecho, const QStringList& naoEncontradas, const QString& erro)
 {
     emSegundoPlano_->Aguardar();
     Progresso->setVisible(false);
@@ -374,9 +374,9 @@ void TFMain::AtualizacaoTerminou(
         avisoDoFim_->hide();
     // A run stopped for closing has nobody left to tell; an error is told even then (the NLanc
     // block's, say, which a closing window waits for, and which may say where nlanc's rows are).
-    if (desfecho == DesfechoDaExecucao::Falhou) {
+    if (desfecho == DesfechoDaAtualizacao::Falhou) {
         RelatarErro(caixas_, erro);
-    } else if (!fecharAoTerminar_ && desfecho == DesfechoDaExecucao::Concluida) {
+    } else if (!fecharAoTerminar_ && desfecho == DesfechoDaAtualizacao::Concluida) {
         AtualizarContagem();
         if (!naoEncontradas.isEmpty()) {
             QString lista;
@@ -411,7 +411,7 @@ void TFMain::AcompanharOFim()
         CentrarNaTela(*avisoDoFim_);
         vigiaDoFim_.setInterval(100);
         connect(&vigiaDoFim_, &QTimer::timeout, this, [this] {
-            if (EmExecucao())
+            if (EmAtualizacao())
                 avisoDoFim_->setVisible(emSegundoPlano_->NoInseparavel());
         });
     }

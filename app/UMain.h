@@ -3,8 +3,8 @@
 #include "EsperaPeloServidor.h"
 #include "Mensagens.h"
 #include "AtualizacaoEmSegundoPlano.h"
-#include "RegistroDaExecucao.h"
-#include "RelatoDaExecucao.h"
+#include "RegistroDaAtualizacao.h"
+#include "ResumoDaAtualizacao.h"
 #include "UDM.h"
 
 #include <QTimer>
@@ -36,7 +36,7 @@ public:
         std::vector<std::filesystem::path> pastasDosRegistros = PastasDosRegistros());
     ~TFMain() override;
 
-    bool EmExecucao() const { return estado_ == Estado::Executando; }
+    bool EmAtualizacao() const { return estado_ == Estado::Executando; }
 
     QFrame* Panel1;
     QFrame* Panel2;
@@ -86,14 +86,14 @@ private:
     void AtualizarContagem();
     // The branch check that comes before a run or a preview, off the window's thread; nothing
     // when it failed (and was reported, and for a run recorded) or the window is closing.
-    std::optional<std::int32_t> VerificarFilial(bool paraExecucao);
+    std::optional<std::int32_t> VerificarFilial(bool paraAtualizacao);
     void IniciarAtualizacao(std::int32_t filial);
     // Who and where, for the run's record.
-    RelatoDaExecucao InicioDoRelato() const;
+    ResumoDaAtualizacao InicioDoResumo() const;
     // The record of a run that ended before it began.
-    void RegistrarSemExecucao(DesfechoDaExecucao desfecho, const std::string& erro);
+    void RegistrarSemAtualizacao(DesfechoDaAtualizacao desfecho, const std::string& erro);
     void AtualizacaoTerminou(
-        DesfechoDaExecucao desfecho, const QStringList& naoEncontradas, const QString& erro);
+        DesfechoDaAtualizacao desfecho, const QStringList& naoEncontradas, const QString& erro);
     // Closing during a run: while it is in the NLanc block, which must finish, a box says so.
     void AcompanharOFim();
 

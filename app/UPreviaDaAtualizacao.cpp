@@ -1,7 +1,7 @@
 #include "UPreviaDaAtualizacao.h"
 
 #include "Janela.h"
-#include "RelatoDaExecucao.h"
+#include "ResumoDaAtualizacao.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -54,7 +54,7 @@ TFPreviaDaAtualizacao::TFPreviaDaAtualizacao(
         Progresso->setValue(n);
     });
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::Terminou, this,
-        [this](DesfechoDaExecucao desfecho) { Terminou(desfecho); });
+        [this](DesfechoDaAtualizacao desfecho) { Terminou(desfecho); });
 
     CentrarNaTela(*this);
     emSegundoPlano_->UsarModoRapido(rapido);
@@ -75,7 +75,7 @@ void TFPreviaDaAtualizacao::reject()
     QDialog::reject();
 }
 
-void TFPreviaDaAtualizacao::Terminou(DesfechoDaExecucao desfecho)
+void TFPreviaDaAtualizacao::Terminou(DesfechoDaAtualizacao desfecho)
 {
     emSegundoPlano_->Aguardar();
     emCurso_ = false;
@@ -83,9 +83,9 @@ void TFPreviaDaAtualizacao::Terminou(DesfechoDaExecucao desfecho)
         QDialog::reject();
         return;
     }
-    RelatoDaExecucao relato = emSegundoPlano_->Relato();
-    MemPrevia->setPlainText(QString::fromStdString(TextoDaPrevia(relato)));
+    ResumoDaAtualizacao resumo = emSegundoPlano_->Resumo();
+    MemPrevia->setPlainText(QString::fromStdString(TextoDaPrevia(resumo)));
     Progresso->setVisible(false);
-    BtnConfirmar->setEnabled(desfecho == DesfechoDaExecucao::Concluida);
+    BtnConfirmar->setEnabled(desfecho == DesfechoDaAtualizacao::Concluida);
     emit PreviaTerminada();
 }

@@ -38,7 +38,7 @@ public slots:
     void reject() override;
 
 private:
-    void Terminou(DesfechoDaExecucao desfecho);
+    void Terminou(DesfechoDaAtualizacao desfecho);
 
     std::unique_ptr<TAtualizacaoEmSegundoPlano> emSegundoPlano_;
     bool emCurso_ = true;

@@ -14,7 +14,7 @@
 #include "AmbienteDeTeste.h"
 #include "AtualizacaoSequenciador.h"
 #include "Erros.h"
-#include "FilialDaExecucao.h"
+#include "FilialDaAtualizacao.h"
 #include "Plataforma.h"
 #include "UDM.h"
 
@@ -58,7 +58,7 @@ struct Medida {
 Medida Executar(TDM& dm, const std::string& codFisica, bool rapido = false)
 {
     const auto inicio = std::chrono::steady_clock::now();
-    const std::int32_t filial = FilialParaExecucao(dm, codFisica);
+    const std::int32_t filial = FilialParaAtualizacao(dm, codFisica);
     Observador observador;
     // No NLanc adjustment here, so its journal is never written.
     TAtualizacaoSequenciador atualizacao(

@@ -1,7 +1,7 @@
 // The longest stall of the UI thread while the real window runs an update, on Qt's offscreen
 // platform: a 1 ms timer in the event loop, and the longest gap between its ticks from the
 // click on "Atualizar" to the end of the run. Also the run's wall time as the window sees it, and
-// the rows its statements read (which tell the fast mode from the specified one).
+// the rows its statements read (which tell the fast mode from the max() one).
 //
 //   quorvel-bench-janela ARQUIVO_INI [VEZES]     (VEZES clicks, each once the last run ended)
 //
@@ -117,7 +117,7 @@ int main(int argc, char* argv[])
         emAtualizacao = true;
         janela.BtnAtualizar->click();
         // A refused run (unknown branch, say) never ends: its box is reported below.
-        if (!janela.EmExecucao())
+        if (!janela.EmAtualizacao())
             QCoreApplication::quit();
     };
     QObject::connect(&janela, &TFMain::AtualizacaoTerminada, &aplicacao, [&] {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesfechoDaExecucao.h"
+#include "DesfechoDaAtualizacao.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "RelatorioJson.h"
 
-#include "RegistroDaExecucao.h"
+#include "RegistroDaAtualizacao.h"
 
 #include <cstdio>
 
@@ -82,7 +82,7 @@ const char* situacao(ContadorDaTabela::Situacao s)
     return "";
 }
 
-std::string nlanc(const RelatoDaExecucao& r)
+std::string nlanc(const ResumoDaAtualizacao& r)
 {
     if (r.nlanc == OpcaoNlanc::NaoAjustar && !r.contadorNlanc)
         return "null";
@@ -99,7 +99,7 @@ std::string nlanc(const RelatoDaExecucao& r)
 
 } // namespace
 
-std::string RelatorioJson(const RelatoDaExecucao& r, int codigoDeSaida, const std::optional<std::string>& registro)
+std::string RelatorioJson(const ResumoDaAtualizacao& r, int codigoDeSaida, const std::optional<std::string>& registro)
 {
     std::string j = "{\n";
     j += "  \"programa\": " + texto(r.programa) + ",\n";

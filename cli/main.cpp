@@ -1,9 +1,9 @@
 // quorvel-cli: the update run of the Quorvel window from a console, for scripts and remote shells.
 
-#include "ExecucaoNoConsole.h"
+#include "AtualizacaoNoConsole.h"
 #include "LinhaDeComando.h"
 #include "Plataforma.h"
-#include "RegistroDaExecucao.h"
+#include "RegistroDaAtualizacao.h"
 
 #include <iostream>
 

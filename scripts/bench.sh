@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The benchmark: the update run on store-sized databases, warm and cold, as specified and in the
+# The benchmark: the update run on store-sized databases, warm and cold, in the max() mode and in the
 # opt-in fast mode, beside the same statements sent by the mariadb client in one session and the
 # server's own time for them; the window's run and its UI thread; the window's start on the demo
 # database and with a big sequencer listing. Prints one figure a line
@@ -14,9 +14,9 @@
 #   warm  the server's 256 MB buffer pool, after a warm-up run;
 #   cold  before every measured run the server is restarted with a 32 MB buffer pool, neither
 #         dumped nor loaded, and the kernel's page cache is dropped (as root, outside --smoke).
-# A sample is one run of each, in turns: the specified run headless ("run"), the fast mode
-# headless ("fast"), the peer replaying the specified run's statements, the window's specified
-# run ("window") and the specified run with the server's own time for it ("server"); a warm
+# A sample is one run of each, in turns: the max() run headless ("run"), the fast mode
+# headless ("fast"), the peer replaying the max() run's statements, the window's max()
+# run ("window") and the max() run with the server's own time for it ("server"); a warm
 # sample adds the window in the fast mode. Times are medians of the samples; a ratio is taken
 # within each sample, then the median. The stall and the memory are the largest seen.
 #
@@ -313,7 +313,7 @@ bench_condition() {
         die "quorvel-bench-janela falhou no modo rápido ($p)"
       out=$(cat "$work/out")
       window_fasts+=("$(pick window_run_wall_s "$out")")
-      # The settings key reached the window's run: it read fewer rows than the specified run.
+      # The settings key reached the window's run: it read fewer rows than the max() run.
       [ "$(pick window_rows_read "$out")" -lt "$window_rows" ] ||
         die "a janela com [Quorvel] rapido=1 leu tantas linhas quanto sem ele ($p)"
     fi

@@ -1,7 +1,7 @@
 #include "AberturaDaAtualizacao.h"
 
 #include "AjusteNlanc.h"
-#include "FilialDaExecucao.h"
+#include "FilialDaAtualizacao.h"
 
 void AbrirFilialESequenciador(TDM& dm, const std::string& CodFisica)
 {
@@ -22,11 +22,11 @@ std::optional<std::string> AbrirAtualizacao(TDM& dm, const std::string& CodFisic
     return RecuperarAjusteNaAbertura(dm, diario);
 }
 
-DesfechoDaExecucao DesfechoAntesDaAtualizacao(const std::exception& erro)
+DesfechoDaAtualizacao DesfechoAntesDaAtualizacao(const std::exception& erro)
 {
     if (dynamic_cast<const ErroFilialRecusada*>(&erro) != nullptr)
-        return DesfechoDaExecucao::FilialRecusada;
+        return DesfechoDaAtualizacao::FilialRecusada;
     if (dynamic_cast<const ErroSemConexao*>(&erro) != nullptr)
-        return DesfechoDaExecucao::SemConexao;
-    return DesfechoDaExecucao::NaoIniciada;
+        return DesfechoDaAtualizacao::SemConexao;
+    return DesfechoDaAtualizacao::NaoIniciada;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesfechoDaExecucao.h"
+#include "DesfechoDaAtualizacao.h"
 #include "DiarioNlanc.h"
 #include "Erros.h"
 #include "UDM.h"
@@ -24,4 +24,4 @@ public:
 };
 
 // How a run ended that an error before its first statement (the opening, the branch check) stopped.
-DesfechoDaExecucao DesfechoAntesDaAtualizacao(const std::exception& erro);
+DesfechoDaAtualizacao DesfechoAntesDaAtualizacao(const std::exception& erro);

@@ -109,8 +109,8 @@ ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
     if (!AjustarNlanc(nlanc))
         return resultado;
 
-    Registrar("Iniciando atualização de registros...");
-    Registrar("");
+    Anotar("Iniciando atualização de registros...");
+    Anotar("");
 
     const bool todas = PercorrerTabelas([&](const std::string& nome, bool em64) {
         try {
@@ -124,7 +124,7 @@ ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
     if (!todas)
         return resultado;
 
-    Registrar("Atualização concluída.");
+    Anotar("Atualização concluída.");
     dm_.QSeq.refresh();
     resultado.concluida = true;
     return resultado;
@@ -162,16 +162,16 @@ bool TAtualizacaoSequenciador::AjustarNlanc(OpcaoNlanc nlanc)
     case OpcaoNlanc::NaoAjustar:
         return true;
     case OpcaoNlanc::Cancelada:
-        Registrar("Alteração de Nlanc cancelada.");
-        Registrar("");
+        Anotar("Alteração de Nlanc cancelada.");
+        Anotar("");
         return true;
     case OpcaoNlanc::Ajustar: {
         TAjusteNlanc ajuste(dm_, filial_, diario_, parada_);
         if (!ajuste.Executar())
             return false;
         parada_.PermitirCancelamento();
-        Registrar("Alteração de Nlanc concluída.");
-        Registrar("");
+        Anotar("Alteração de Nlanc concluída.");
+        Anotar("");
         observador_.Nlanc({ ValorDaNlanc(ajuste.Antigas()), ajuste.Novo(), {} });
         return true;
     }
@@ -179,32 +179,32 @@ bool TAtualizacaoSequenciador::AjustarNlanc(OpcaoNlanc nlanc)
     return true;
 }
 
-void TAtualizacaoSequenciador::AtualizarTabela(const std::string& N, bool em64, ResultadoDaAtualizacao& resultado)
+void TAtualizacaoSequenciador::AtualizarTabela(const std::string& tabela, bool em64, ResultadoDaAtualizacao& resultado)
 {
-    if (!ultimaChave_.TabelaExiste(N)) {
-        resultado.NaoEncontradas.push_back(N);
-        observador_.Tabela({ N, ContadorDaTabela::Situacao::NaoEncontrada, {}, {}, {}, 0, {} });
+    if (!ultimaChave_.TabelaExiste(tabela)) {
+        resultado.NaoEncontradas.push_back(tabela);
+        observador_.Tabela({ tabela, ContadorDaTabela::Situacao::NaoEncontrada, {}, {}, {}, 0, {} });
         return;
     }
     // Where the value may go is read before the table; for a PAF table only its write decides.
-    const std::vector<Entrada> candidatas = TabelaPaf(N) && !em64
-        ? std::vector { Destinos::Sequenciador(N), Destinos::Paf64(N) }
-        : std::vector { Destino(N, em64) };
+    const std::vector<Entrada> candidatas = TabelaPaf(tabela) && !em64
+        ? std::vector { Destinos::Sequenciador(tabela), Destinos::Paf64(tabela) }
+        : std::vector { Destino(tabela, em64) };
     for (int tentativa = 0; tentativa < kTentativas; ++tentativa) {
         const Leitura antes = LerEntradas(candidatas);
-        const std::int64_t valor = ultimaChave_.UltimoCodigo(N);
-        const std::string V = std::to_string(valor);
-        if (GravarSeNaoMudou(Destino(N, em64), V, antes)) {
-            Registrar("Tabela atualizada: " + maiusculas(N));
-            Registrar("Valor atualizado: " + V);
-            Registrar("");
+        const std::int64_t valor = ultimaChave_.UltimoCodigo(tabela);
+        const std::string texto = std::to_string(valor);
+        if (GravarSeNaoMudou(Destino(tabela, em64), texto, antes)) {
+            Anotar("Tabela atualizada: " + maiusculas(tabela));
+            Anotar("Valor atualizado: " + texto);
+            Anotar("");
             const auto* lida = leituraDe(antes, gravada_);
             observador_.Tabela(
-                contador(N, ContadorDaTabela::Situacao::Gravado, gravada_, lida ? *lida : std::nullopt, valor));
+                contador(tabela, ContadorDaTabela::Situacao::Gravado, gravada_, lida ? *lida : std::nullopt, valor));
             return;
         }
     }
-    throw ErroGeral("O contador da tabela " + N + " mudou enquanto ela era lida, em " + std::to_string(kTentativas)
+    throw ErroGeral("O contador da tabela " + tabela + " mudou enquanto ela era lida, em " + std::to_string(kTentativas)
         + " tentativas: parece haver um caixa em uso. Os contadores desta tabela em diante não foram gravados; "
           "feche os caixas e rode a atualização de novo");
 }
@@ -296,19 +296,19 @@ bool TAtualizacaoSequenciador::Prever(bool nlanc)
     return todas && !parada_.Pedida();
 }
 
-void TAtualizacaoSequenciador::PreverTabela(const std::string& N, bool em64)
+void TAtualizacaoSequenciador::PreverTabela(const std::string& tabela, bool em64)
 {
-    if (!ultimaChave_.TabelaExiste(N)) {
-        observador_.Tabela({ N, ContadorDaTabela::Situacao::NaoEncontrada, {}, {}, {}, 0, {} });
+    if (!ultimaChave_.TabelaExiste(tabela)) {
+        observador_.Tabela({ tabela, ContadorDaTabela::Situacao::NaoEncontrada, {}, {}, {}, 0, {} });
         return;
     }
-    const std::int64_t novo = ultimaChave_.UltimoCodigo(N);
+    const std::int64_t novo = ultimaChave_.UltimoCodigo(tabela);
     // Where the run would write it, asked as the run asks it, after the table.
-    const Entrada destino = Destino(N, em64);
+    const Entrada destino = Destino(tabela, em64);
     // Unlike the run's reading, a missing sequencer table is an error here: the run's REPLACE fails on it.
     const auto atual = valorDaEntrada(dm_.Conexao.query(
         "select sequencia from " + destino.tabela + " where nome_arquivo = \"" + destino.nome + "\""));
-    observador_.Tabela(contador(N, ContadorDaTabela::Situacao::Previsto, destino, atual, novo));
+    observador_.Tabela(contador(tabela, ContadorDaTabela::Situacao::Previsto, destino, atual, novo));
 }
 
 void TAtualizacaoSequenciador::PreverNlanc()

@@ -127,7 +127,7 @@ private:
     bool GravarSeNaoMudou(const Entrada& entrada, const std::string& Valor, const Leitura& antes);
     Leitura LerEntradas(const std::vector<Entrada>& entradas);
     std::optional<std::string> LerEntrada(const Entrada& entrada, const char* modo);
-    void Registrar(const std::string& linha) { observador_.Linha(linha); }
+    void Anotar(const std::string& linha) { observador_.Linha(linha); }
 
     TDM& dm_;
     std::int32_t filial_;

@@ -1,34 +1,34 @@
 #include "FimDaAtualizacao.h"
 
-#include "RegistroDaExecucao.h"
+#include "RegistroDaAtualizacao.h"
 
 #include <algorithm>
 #include <exception>
 
 namespace {
 
-bool tabelaFalhou(const RelatoDaExecucao& relato)
+bool tabelaFalhou(const ResumoDaAtualizacao& resumo)
 {
-    return std::any_of(relato.tabelas.begin(), relato.tabelas.end(),
+    return std::any_of(resumo.tabelas.begin(), resumo.tabelas.end(),
         [](const ContadorDaTabela& c) { return c.situacao == ContadorDaTabela::Situacao::Falhou; });
 }
 
 } // namespace
 
-FimDaAtualizacao EncerrarAtualizacao(RelatoDaExecucao& relato, DesfechoDaExecucao desfecho, const std::string& erro,
+FimDaAtualizacao EncerrarAtualizacao(ResumoDaAtualizacao& resumo, DesfechoDaAtualizacao desfecho, const std::string& erro,
     const std::vector<std::filesystem::path>& pastas)
 {
-    relato.desfecho = desfecho;
-    relato.erro = erro;
+    resumo.desfecho = desfecho;
+    resumo.erro = erro;
     FimDaAtualizacao fim;
     fim.codigoDeSaida = SentidoDe(desfecho).codigoDeSaida;
-    if (relato.previa) {
-        if (fim.codigoDeSaida == CodigoDeSaida::Concluida && tabelaFalhou(relato))
+    if (resumo.previa) {
+        if (fim.codigoDeSaida == CodigoDeSaida::Concluida && tabelaFalhou(resumo))
             fim.codigoDeSaida = CodigoDeSaida::Erro;
         return fim;
     }
     try {
-        fim.registro = GravarRegistro(relato, pastas);
+        fim.registro = GravarRegistro(resumo, pastas);
     } catch (const std::exception& e) {
         fim.falhaDoRegistro = e.what();
     }

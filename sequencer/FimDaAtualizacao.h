@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DesfechoDaExecucao.h"
-#include "RelatoDaExecucao.h"
+#include "DesfechoDaAtualizacao.h"
+#include "ResumoDaAtualizacao.h"
 
 #include <filesystem>
 #include <optional>
@@ -19,5 +19,5 @@ struct FimDaAtualizacao {
 // The end of a run, the same for the window and the console: how it ended and its error go into
 // its record, which is written to the first of pastas that takes it (a preview leaves none). A
 // preview in which a table failed did not complete, for its exit status.
-FimDaAtualizacao EncerrarAtualizacao(RelatoDaExecucao& relato, DesfechoDaExecucao desfecho, const std::string& erro,
+FimDaAtualizacao EncerrarAtualizacao(ResumoDaAtualizacao& resumo, DesfechoDaAtualizacao desfecho, const std::string& erro,
     const std::vector<std::filesystem::path>& pastas);

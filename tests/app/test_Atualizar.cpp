@@ -115,7 +115,7 @@ TEST(Atualizar, AnUnknownBranchRefusesToRunAndLeavesTheMemo)
     EXPECT_EQ(j.caixas.mostradas[0].texto,
         QString("Filial não encontrada. Verifique a chave CodFisica do arquivo sistema_vora.ini."));
     EXPECT_EQ(j.memo(), QStringList({ "CLIENTES - 10" }));
-    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_FALSE(j.janela->EmAtualizacao());
 }
 
 TEST(Atualizar, AnErrorReachesTheDefaultReportAndTheLogKeepsItsLines)
@@ -148,7 +148,7 @@ TEST(Atualizar, ClosingDuringALockWaitStopsTheRunPromptly)
     JanelaDeTeste j(banco);
     j.janela->BtnAtualizar->click();
     QTest::qWait(400);
-    ASSERT_TRUE(j.janela->EmExecucao());
+    ASSERT_TRUE(j.janela->EmAtualizacao());
     EXPECT_TRUE(j.janela->Progresso->isVisible());
 
     const auto inicio = std::chrono::steady_clock::now();
@@ -156,7 +156,7 @@ TEST(Atualizar, ClosingDuringALockWaitStopsTheRunPromptly)
     EXPECT_TRUE(j.janela->isVisible()) << "it closes once the run has stopped";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !j.janela->isVisible(); }, 2000));
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
-    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_FALSE(j.janela->EmAtualizacao());
     EXPECT_TRUE(j.caixas.mostradas.empty());
     banco.exec({ "unlock tables" });
     EXPECT_EQ(banco.valor("select count(*) from sequenciador"), "0");

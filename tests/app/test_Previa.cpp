@@ -205,7 +205,7 @@ TEST_P(PreviaFechada, ClosingItRunsNothingAndDuringItsReadingStopsTheStatementOn
 
     EXPECT_TRUE(fechou);
     EXPECT_EQ(fim.count(), 0);
-    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_FALSE(j.janela->EmAtualizacao());
     EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
     EXPECT_EQ(j.memo(), listagem);
     EXPECT_EQ(ConteudoDosContadores(banco), conteudo);
@@ -269,7 +269,7 @@ TEST_P(RegistroDaJanela, EachRunLeavesItsRecordAndTheWindowShowsWhatItAlwaysShow
     Modais modais;
     QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
     j.janela->BtnAtualizar->click();
-    if (j.janela->EmExecucao()) {
+    if (j.janela->EmAtualizacao()) {
         ASSERT_TRUE(fim.wait(20000));
     }
 

@@ -63,7 +63,7 @@ std::vector<std::string> Sequenciador(const ConnectionSettings& s)
 struct JanelaNaRede {
     explicit JanelaNaRede(const std::vector<std::string>& opcoes = {})
         : servidor(opcoes)
-        , s(CriarBanco(servidor, kTabelasDaExecucao))
+        , s(CriarBanco(servidor, kTabelasDaAtualizacao))
         , j(s)
     {
     }
@@ -108,7 +108,7 @@ TEST(Cortes, ACutWhileTheRunWaitsEndsItWithTheLostLinkErrorWellWithin90Seconds)
     EXPECT_TRUE(perdaDoLink.contains(relatorio.texto)) << relatorio.texto.toStdString();
     EXPECT_EQ(j.memo(), kLogAteClientes);
     EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
-    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_FALSE(j.janela->EmAtualizacao());
 
     r.servidor.Religar();
     // Each counter whole: the old value or the new one, never anything else.
@@ -131,7 +131,7 @@ TEST(Cortes, AStatementLongerThanTheDeadLinkBoundIsNeverCutOnALiveLink)
 TEST(Cortes, UnreachableAtStartUpTheIndicatorThenTwoBoxesThenTheWindow)
 {
     ServidorEmRedePropria servidor;
-    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaExecucao);
+    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaAtualizacao);
     servidor.Cortar();
 
     Vigia vigia;
@@ -185,7 +185,7 @@ TEST(Cortes, UnreachableWhenAtualizarIsPressedTheWindowWaitsResponsiveAndWritesN
     EXPECT_EQ(j.caixas.mostradas[0].icone, Icone::Parar);
     EXPECT_TRUE(j.caixas.mostradas[0].texto.startsWith(NaoConecta(r.s))) << j.caixas.mostradas[0].texto.toStdString();
     EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
-    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_FALSE(j.janela->EmAtualizacao());
     EXPECT_EQ(AvisoDeConexaoVisivel(), nullptr);
 
     r.servidor.Religar();
@@ -228,7 +228,7 @@ TEST(Cortes, ClosingWhileAtualizarWaitsOnAnUnreachableServerHidesAtOnceAndEndsQu
     EXPECT_LE(escondida - fechada, 300);
     EXPECT_LT(ms, 30000);
     EXPECT_FALSE(j.janela->isVisible());
-    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_FALSE(j.janela->EmAtualizacao());
     EXPECT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
     EXPECT_EQ(AvisoDeConexaoVisivel(), nullptr);
 }

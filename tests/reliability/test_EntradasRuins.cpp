@@ -119,7 +119,7 @@ class EntradasRuinsSenhas : public ::testing::TestWithParam<Senha> {};
 TEST_P(EntradasRuins, SettingsFilesGiveAClearErrorOrTheDefaultAndChangeNothing)
 {
     BancoDeTeste banco;
-    banco.exec(kTabelasDaExecucao);
+    banco.exec(kTabelasDaAtualizacao);
     const ConnectionSettings s = banco.settings();
     const Arquivo c = GetParam().montar(s, CifraTexto("E", s.password, ChaveSenha()));
     const auto antes = Conteudo(banco, kTabelasVistas);

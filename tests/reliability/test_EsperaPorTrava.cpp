@@ -37,7 +37,7 @@ class EsperaPorTravaLonga : public ::testing::TestWithParam<Caso> {};
 TEST(EsperaPorTrava, TheWindowStaysResponsiveWhileTheRunWaitsAndTheRunGoesOnWhenTheLockIsReleased)
 {
     BancoDeTeste banco;
-    banco.exec(kTabelasDaExecucao);
+    banco.exec(kTabelasDaAtualizacao);
     JanelaDeTeste j(banco);
     FechaNaoEncontradas modais;
     Connection trava;
@@ -63,7 +63,7 @@ TEST(EsperaPorTrava, TheWindowStaysResponsiveWhileTheRunWaitsAndTheRunGoesOnWhen
         maiorIntervalo = std::max(maiorIntervalo, disparos[i] - disparos[i - 1]);
     // Generous for a loaded machine: a blocked thread would miss the whole second.
     EXPECT_LT(maiorIntervalo, 500) << "the UI thread was blocked";
-    EXPECT_TRUE(j.janela->EmExecucao());
+    EXPECT_TRUE(j.janela->EmAtualizacao());
     EXPECT_FALSE(j.janela->BtnAtualizar->isEnabled());
     EXPECT_EQ(j.memo(), kLogAteClientes) << "log lines appear as they are written";
 
@@ -78,7 +78,7 @@ TEST_P(EsperaPorTravaLonga, ALockKeptTillTheServersTimeoutEndsTheRunWithItsError
 {
     const Caso& c = GetParam();
     BancoDeTeste banco;
-    banco.exec(kTabelasDaExecucao);
+    banco.exec(kTabelasDaAtualizacao);
     JanelaDeTeste j(banco);
     Connection trava;
     trava.open(banco.settings());

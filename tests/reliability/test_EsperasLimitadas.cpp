@@ -17,7 +17,7 @@ const std::vector<std::string> kEsperasDeLoja = { "--lock-wait-timeout=31536000"
 
 std::vector<std::string> ComNlanc()
 {
-    std::vector<std::string> tabelas = kTabelasDaExecucao;
+    std::vector<std::string> tabelas = kTabelasDaAtualizacao;
     tabelas.push_back(kCriaNlanc);
     tabelas.push_back("insert into nlanc values (555)");
     tabelas.push_back(kMovmentSemIndice);
@@ -65,7 +65,7 @@ class EsperasLimitadasNaNlanc : public ::testing::TestWithParam<Caso> {};
 TEST(EsperasLimitadas, ALockedListingAtStartUpShowsTheWaitAndEndsWithTheServersMessageWithinAMinute)
 {
     ServidorPrivado servidor(kEsperasDeLoja);
-    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaExecucao);
+    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaAtualizacao);
     Connection trava;
     trava.open(s);
     trava.execute("lock tables sequenciador write");
@@ -111,7 +111,7 @@ TEST_P(EsperasLimitadasNaNlanc, ClosingDuringTheNlancReadsStopsAtOnceAndChangesN
     EXPECT_TRUE(QTest::qWaitFor([&] { return !j.janela->isVisible(); }, 5000)) << "the window does not close";
     std::cout << c.descricao << ": closed after " << relogio.elapsed() << " ms\n";
     EXPECT_LT(relogio.elapsed(), 3000);
-    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_FALSE(j.janela->EmAtualizacao());
     EXPECT_EQ(j.textosDasCaixas(), QStringList { "Deseja Realmente Ajustar a Nlanc?" }) << "only the question";
 
     outra.close();

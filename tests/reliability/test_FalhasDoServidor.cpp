@@ -16,7 +16,7 @@ QStringList LogCompleto()
 }
 
 // What a finished run leaves in sequenciador.
-std::vector<std::string> SequenciadorDepoisDaExecucao()
+std::vector<std::string> SequenciadorDepoisDaAtualizacao()
 {
     return { "sequenciador: clientes 4", "sequenciador: dependentes 7" };
 }
@@ -32,7 +32,7 @@ TEST(FalhasDoServidor, StoppedInTheMiddleOfARunTheErrorIsReportedAndNothingIsLos
 {
     // A long lock wait, so that the run is still waiting when the server stops.
     ServidorPrivado servidor({ "--lock-wait-timeout=120" });
-    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaExecucao);
+    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaAtualizacao);
     JanelaDeTeste j(s);
     ASSERT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
     FechaNaoEncontradas modais;
@@ -67,13 +67,13 @@ TEST(FalhasDoServidor, StoppedInTheMiddleOfARunTheErrorIsReportedAndNothingIsLos
     ASSERT_TRUE(Atualizar(*j.janela));
     EXPECT_EQ(j.caixas.mostradas.size(), 1U) << j.textosDasCaixas().join("|").toStdString();
     EXPECT_EQ(j.memo(), LogCompleto());
-    EXPECT_EQ(Sequenciador(admin), SequenciadorDepoisDaExecucao());
+    EXPECT_EQ(Sequenciador(admin), SequenciadorDepoisDaAtualizacao());
 }
 
 TEST(FalhasDoServidor, RestartedBetweenRunsTheNextRunConnectsAgainWithTheStartUpSettings)
 {
     ServidorPrivado servidor;
-    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaExecucao);
+    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaAtualizacao);
     JanelaDeTeste j(s);
     FechaNaoEncontradas modais;
     ASSERT_TRUE(Atualizar(*j.janela));
@@ -92,7 +92,7 @@ TEST(FalhasDoServidor, RestartedBetweenRunsTheNextRunConnectsAgainWithTheStartUp
     ASSERT_TRUE(Atualizar(*j.janela));
     EXPECT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
     EXPECT_EQ(j.memo(), LogCompleto());
-    EXPECT_EQ(Sequenciador(admin), SequenciadorDepoisDaExecucao());
+    EXPECT_EQ(Sequenciador(admin), SequenciadorDepoisDaAtualizacao());
     EXPECT_EQ(j.janela->LblTabelas->text(), QString("Qtde tabelas: 2"));
 
     // The new session's first statements open the branch and the listing, before any of the run's.
@@ -118,7 +118,7 @@ TEST(FalhasDoServidor, RestartedBetweenRunsTheNextRunConnectsAgainWithTheStartUp
 TEST(FalhasDoServidor, DownAtStartUpTwoBoxesThenTheWindowAndALaterRunConnects)
 {
     ServidorPrivado servidor;
-    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaExecucao);
+    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaAtualizacao);
     servidor.Parar();
 
     JanelaDeTeste j(s);
@@ -151,13 +151,13 @@ TEST(FalhasDoServidor, DownAtStartUpTwoBoxesThenTheWindowAndALaterRunConnects)
     EXPECT_EQ(j.janela->LblTabelas->text(), QString("Qtde tabelas: 2"));
     Connection admin;
     admin.open(s);
-    EXPECT_EQ(Sequenciador(admin), SequenciadorDepoisDaExecucao());
+    EXPECT_EQ(Sequenciador(admin), SequenciadorDepoisDaAtualizacao());
 }
 
 TEST(FalhasDoServidor, ClosingWhileTheServerIsFrozenEndsWithinSeconds)
 {
     ServidorPrivado servidor({ "--lock-wait-timeout=120" });
-    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaExecucao);
+    const ConnectionSettings s = CriarBanco(servidor, kTabelasDaAtualizacao);
     JanelaDeTeste j(s);
     Connection trava;
     trava.open(s);
@@ -172,7 +172,7 @@ TEST(FalhasDoServidor, ClosingWhileTheServerIsFrozenEndsWithinSeconds)
     j.janela->close();
     EXPECT_LT(relogio.elapsed(), 3000) << "the window froze";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !j.janela->isVisible(); }, 5000)) << "the window does not close";
-    EXPECT_FALSE(j.janela->EmExecucao());
+    EXPECT_FALSE(j.janela->EmAtualizacao());
     EXPECT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
 
     servidor.Descongelar();

@@ -103,7 +103,7 @@ const Caso kCasos[] = {
 TEST_P(Interrupcoes, KilledBetweenTruncateAndReplaceTheNextStartRestoresOrKeepsTheJournal)
 {
     const Caso& c = GetParam();
-    std::vector<std::string> tabelas = kTabelasDaExecucao;
+    std::vector<std::string> tabelas = kTabelasDaAtualizacao;
     tabelas.insert(tabelas.end(), kNlancEMovimento.begin(), kNlancEMovimento.end());
     ServidorPrivado servidor;
     const ConnectionSettings s = CriarBanco(servidor, tabelas);

@@ -61,7 +61,7 @@ long long Ms(Relogio::duration d)
 struct Rede {
     explicit Rede(Falha f)
         : falha(f)
-        , s(CriarBanco(servidor, kTabelasDaExecucao))
+        , s(CriarBanco(servidor, kTabelasDaAtualizacao))
         , resolv(dir.escrever("resolv.conf", "nameserver " + servidor.enderecoDeDentro() + "\n"))
         , paraOPrograma(s)
     {

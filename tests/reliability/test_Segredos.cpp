@@ -28,10 +28,10 @@ struct Caso {
 };
 
 const Caso kCasos[] = {
-    { "refused login", "Qv-Segredo-7f3a9", false, kTabelasDaExecucao },
-    { "refused login, accented password tried in both forms", "Sigilo-Çédula-91", false, kTabelasDaExecucao },
+    { "refused login", "Qv-Segredo-7f3a9", false, kTabelasDaAtualizacao },
+    { "refused login, accented password tried in both forms", "Sigilo-Çédula-91", false, kTabelasDaAtualizacao },
     { "a run that fails after a good login", "Qv-Segredo-7f3a9", true,
-        { kTabelasDaExecucao[0], kTabelasDaExecucao[1], kTabelasDaExecucao[2], kTabelasDaExecucao[3],
+        { kTabelasDaAtualizacao[0], kTabelasDaAtualizacao[1], kTabelasDaAtualizacao[2], kTabelasDaAtualizacao[3],
             "create table paf_req25_r06 (id int)" } },
 };
 

@@ -103,7 +103,7 @@ const CasoTruncateRecusado kTruncatesRecusados[] = {
 
 class TruncateRecusado : public BancoConectado, public ::testing::WithParamInterface<CasoTruncateRecusado> {};
 
-enum class Momento { Abertura, ProximaExecucao };
+enum class Momento { Abertura, ProximaAtualizacao };
 
 struct CasoPastaDeDados {
     const char* descricao;
@@ -112,7 +112,7 @@ struct CasoPastaDeDados {
 
 const CasoPastaDeDados kMomentos[] = {
     { "found at start-up", Momento::Abertura },
-    { "found by the next run", Momento::ProximaExecucao },
+    { "found by the next run", Momento::ProximaAtualizacao },
 };
 
 class DiarioNaPastaDeDados : public ::testing::TestWithParam<CasoPastaDeDados> {};

@@ -72,8 +72,8 @@ struct Caso {
     std::string tabela;
     // Branch and value; the statements are those of the first branch.
     std::vector<std::pair<std::int32_t, std::string>> valores;
-    std::string especificada;
-    // Empty: the fast mode sends the specified statement.
+    std::string peloMaximo;
+    // Empty: the fast mode sends the max() statement.
     std::string rapida;
 };
 
@@ -137,7 +137,7 @@ const Caso kChaves[] = {
         "espec", { { 1, "12" } }, {},
         "select SUBSTRING(espec_id, 1, LENGTH(espec_id)-3) \r\nfrom espec\r\nwhere espec_id like \"%001\"\r\n"
         "order by espec_id desc limit 1" },
-    { "no primary key: the specified statement",
+    { "no primary key: the max() statement",
         { "create table redf (redf_id bigint, filial_id int)", "insert into redf values (6005, 5), (8005, 5), (9005, 6)" },
         "redf", { { 5, "8" } },
         "select SUBSTRING(max(redf_id), 1, LENGTH(max(redf_id))-3) \r\nfrom redf\r\nwhere redf_id like \"%005\"\r\n"
@@ -151,14 +151,14 @@ const Caso kChaves[] = {
         "where log_controlados_id like \"%005\"",
         "select SUBSTRING(log_controlados_id, 1, LENGTH(log_controlados_id)-3) \r\nfrom log_controlados\r\n"
         "where log_controlados_id like \"%005\"\r\norder by log_controlados_id desc limit 1" },
-    { "no primary key, the key second in an index: the specified statement",
+    { "no primary key, the key second in an index: the max() statement",
         { "create table log_lotes (log_lotes_id bigint, filial_id int, key (filial_id, log_lotes_id))",
             "insert into log_lotes values (6005, 5), (18005, 5), (28005, 6)" },
         "log_lotes", { { 5, "18" } },
         "select SUBSTRING(max(log_lotes_id), 1, LENGTH(max(log_lotes_id))-3) \r\nfrom log_lotes\r\n"
         "where log_lotes_id like \"%005\"\r\nand filial_id = 5",
         "" },
-    { "composite primary key: the specified statement",
+    { "composite primary key: the max() statement",
         { "create table config_tributaria_aliq (id bigint, uf char(2), filial_id int, primary key (uf, id))",
             "insert into config_tributaria_aliq values (3001, 'SP', 1), (9001, 'RJ', 1), (7001, 'SP', 2)" },
         "config_tributaria_aliq", { { 1, "9" } },
@@ -178,7 +178,7 @@ const Caso kChaves[] = {
         "premios", { { 1, "'' is not a valid integer value" }, { 2, "5" } },
         "select SUBSTRING(max(premios_id), 1, LENGTH(max(premios_id))-3) \r\nfrom premios\r\nwhere premios_id like \"%001\"",
         "" },
-    { "decimal key: the specified statement and its conversion error",
+    { "decimal key: the max() statement and its conversion error",
         { "create table lote (lote_id decimal(10,3) primary key)", "insert into lote values (1234.001), (99.002)" },
         "lote", { { 1, "'1234.' is not a valid integer value" }, { 2, "'99.' is not a valid integer value" } },
         "select SUBSTRING(max(lote_id), 1, LENGTH(max(lote_id))-3) \r\nfrom lote\r\nwhere lote_id like \"%001\"",
@@ -220,21 +220,21 @@ class ModoRapidoNoIni : public ::testing::TestWithParam<std::pair<const char*, b
 
 } // namespace
 
-TEST_P(ModoRapidoPorTabela, GivesTheSpecifiedValueThroughTheKeyAndTheSpecifiedStatementElsewhere)
+TEST_P(ModoRapidoPorTabela, GivesTheMaxModesValueThroughTheKeyAndTheMaxStatementElsewhere)
 {
     const Caso& c = GetParam();
     banco.exec(c.tabelas);
     bool primeira = true;
     for (const auto& [filial, valor] : c.valores) {
         SCOPED_TRACE("filial " + std::to_string(filial));
-        const bool comStatement = primeira && !c.especificada.empty();
-        const Leitura especificada = ler(c.tabela, filial, false, comStatement);
+        const bool comStatement = primeira && !c.peloMaximo.empty();
+        const Leitura peloMaximo = ler(c.tabela, filial, false, comStatement);
         const Leitura rapida = ler(c.tabela, filial, true, comStatement);
-        EXPECT_EQ(especificada.valor, valor);
+        EXPECT_EQ(peloMaximo.valor, valor);
         EXPECT_EQ(rapida.valor, valor);
         if (comStatement) {
-            EXPECT_EQ(especificada.statement, c.especificada);
-            EXPECT_EQ(rapida.statement, c.rapida.empty() ? c.especificada : c.rapida);
+            EXPECT_EQ(peloMaximo.statement, c.peloMaximo);
+            EXPECT_EQ(rapida.statement, c.rapida.empty() ? c.peloMaximo : c.rapida);
         }
         primeira = false;
     }
@@ -256,13 +256,13 @@ TEST_P(ModoRapidoNoGerado, BothModesGiveEveryTableTheSameValueOnTheGeneratedData
     nomes.insert(nomes.end(), Tabelas64.begin(), Tabelas64.end());
     std::size_t lidas = 0;
     for (std::int32_t filial : filiais) {
-        TUltimaChave especificada(dm, filial);
+        TUltimaChave peloMaximo(dm, filial);
         TUltimaChave rapida(dm, filial);
         rapida.UsarModoRapido(true);
         for (const std::string& nome : nomes) {
-            if (!especificada.TabelaExiste(nome))
+            if (!peloMaximo.TabelaExiste(nome))
                 continue;
-            const std::int64_t valor = especificada.UltimoCodigo(nome);
+            const std::int64_t valor = peloMaximo.UltimoCodigo(nome);
             EXPECT_EQ(rapida.UltimoCodigo(nome), valor) << nome << ", filial " << filial;
             lidas += valor > 0;
         }
@@ -304,7 +304,7 @@ TEST_P(ModoRapidoNoGerado, BothModesGiveEveryTableTheSameValueOnTheGeneratedData
     EXPECT_EQ(gravados[1], gravados[0]);
     EXPECT_GT(logs[0].size(), 200u);
 
-    // The specified run sent max() or the text form alone; the fast run read through an index
+    // The max() run sent max() or the text form alone; the fast run read through an index
     // every table whose integer key leads one (log_controlados' plain index among them).
     std::set<std::string> pelaChave = lidasPor[0]["max"];
     for (const std::string& t : ficamNoMax)

@@ -28,7 +28,7 @@ inline int SessoesEsperandoTrava(Connection& admin, const std::string& banco)
 
 // The tables a run needs and two catalogue tables with keys of branch 1:
 // clientes (4001, 9002) then dependentes (7001).
-inline const std::vector<std::string> kTabelasDaExecucao = {
+inline const std::vector<std::string> kTabelasDaAtualizacao = {
     kCriaFilial,
     "insert into filial values (1, 'Loja Um'), (2, 'Loja Dois')",
     kCriaSequenciador,
@@ -52,6 +52,6 @@ inline ConnectionSettings CriarBanco(ServidorPrivado& servidor, const std::vecto
     return servidor.settings("quorvel_rel");
 }
 
-// The run log of a run over kTabelasDaExecucao that ended after clientes.
+// The run log of a run over kTabelasDaAtualizacao that ended after clientes.
 inline const QStringList kLogAteClientes
     = { "Iniciando atualização de registros...", "", "Tabela atualizada: CLIENTES", "Valor atualizado: 4", "" };

@@ -93,7 +93,7 @@ bool Atualizar(TFMain& janela, int msLimite)
 {
     QSignalSpy fim(&janela, &TFMain::AtualizacaoTerminada);
     janela.BtnAtualizar->click();
-    if (!janela.EmExecucao())
+    if (!janela.EmAtualizacao())
         return true; // refused before it started, through the default report
     return fim.wait(msLimite);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AtualizacaoSequenciador.h"
-#include "DesfechoDaExecucao.h"
+#include "DesfechoDaAtualizacao.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,7 +10,7 @@
 
 // One run (or preview) as the technician's support needs it: where, for whom, what each table
 // came to, nlanc, and how it ended. Never the password.
-struct RelatoDaExecucao {
+struct ResumoDaAtualizacao {
     std::string programa; // "janela" or "quorvel-cli"
     bool previa = false;
     std::string servidor;
@@ -23,15 +23,15 @@ struct RelatoDaExecucao {
     std::vector<ContadorDaTabela> tabelas;
     std::optional<ContadorNlanc> contadorNlanc;
     std::vector<std::string> avisos;
-    DesfechoDaExecucao desfecho = DesfechoDaExecucao::NaoIniciada;
+    DesfechoDaAtualizacao desfecho = DesfechoDaAtualizacao::NaoIniciada;
     std::string erro;
 };
 
-// Gathers what a run reports into a RelatoDaExecucao, and passes every call on to the run's
-// own observer (the memo, the console). Read the relato once the run has ended.
-class TColetorDaExecucao : public TObservadorDaAtualizacao {
+// Gathers what a run reports into a ResumoDaAtualizacao, and passes every call on to the run's
+// own observer (the memo, the console). Read the resumo once the run has ended.
+class TColetorDaAtualizacao : public TObservadorDaAtualizacao {
 public:
-    explicit TColetorDaExecucao(TObservadorDaAtualizacao* seguinte = nullptr) : seguinte_(seguinte) {}
+    explicit TColetorDaAtualizacao(TObservadorDaAtualizacao* seguinte = nullptr) : seguinte_(seguinte) {}
 
     void Linha(const std::string& texto) override;
     void Progresso(std::size_t n, std::size_t total) override;
@@ -39,7 +39,7 @@ public:
     void Tabela(const ContadorDaTabela& contador) override;
     void Nlanc(const ContadorNlanc& contador) override;
 
-    RelatoDaExecucao relato;
+    ResumoDaAtualizacao resumo;
 
 private:
     TObservadorDaAtualizacao* seguinte_;
@@ -48,4 +48,4 @@ private:
 // The preview as the technician reads it, in the console and in the window: one line per table
 // with where its counter goes, what it holds now and what it would take, the counters that
 // would go down and the tables not found marked, then nlanc and a summary.
-std::string TextoDaPrevia(const RelatoDaExecucao& previa);
+std::string TextoDaPrevia(const ResumoDaAtualizacao& previa);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Plataforma.h"
-#include "RelatoDaExecucao.h"
+#include "ResumoDaAtualizacao.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -20,9 +20,9 @@ std::vector<std::filesystem::path> PastasDosRegistros();
 
 // The record's text: date and time, version, server, database, user, branch, each table's old
 // and new value, nlanc, the error, how it ended.
-std::string TextoDoRegistro(const RelatoDaExecucao& relato, const DataHoraLocal& quando);
+std::string TextoDoRegistro(const ResumoDaAtualizacao& resumo, const DataHoraLocal& quando);
 
 // Writes the run's record into the first of the folders that takes it (created when missing),
 // named by its date and time, and removes the oldest records there beyond kRegistrosGuardados.
 // Returns the file; raises std::runtime_error when no folder takes it.
-std::filesystem::path GravarRegistro(const RelatoDaExecucao& relato, const std::vector<std::filesystem::path>& pastas);
+std::filesystem::path GravarRegistro(const ResumoDaAtualizacao& resumo, const std::vector<std::filesystem::path>& pastas);

@@ -1,4 +1,4 @@
-#include "FilialDaExecucao.h"
+#include "FilialDaAtualizacao.h"
 
 #include "AberturaDaAtualizacao.h"
 #include "Erros.h"
@@ -20,7 +20,7 @@ bool numeroInteiro(const std::string& texto)
 
 } // namespace
 
-std::int32_t FilialParaExecucao(TDM& dm, const std::string& CodFisica, const std::function<bool()>& desistiu)
+std::int32_t FilialParaAtualizacao(TDM& dm, const std::string& CodFisica, const std::function<bool()>& desistiu)
 {
     if (!dm.QFilial.isOpen() || !dm.ConexaoAtiva()) {
         if (desistiu())

@@ -2,8 +2,8 @@
 #include "Casos.h"
 #include "Catalogo.h"
 #include "Fixture.h"
-#include "RegistroDaExecucao.h"
-#include "RelatoDaExecucao.h"
+#include "RegistroDaAtualizacao.h"
+#include "ResumoDaAtualizacao.h"
 #include "Tabelas.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ std::string Ler(const fs::path& arquivo)
 }
 
 // "tabela sequenciador/entrada antigo -> novo" for the tables found, "tabela: erro" for one that failed.
-std::vector<std::string> Resumo(const RelatoDaExecucao& r)
+std::vector<std::string> LinhasDoResumo(const ResumoDaAtualizacao& r)
 {
     std::vector<std::string> saida;
     for (const ContadorDaTabela& c : r.tabelas) {
@@ -38,7 +38,7 @@ std::vector<std::string> Resumo(const RelatoDaExecucao& r)
     return saida;
 }
 
-class Relato : public BancoConectado {};
+class Resumo : public BancoConectado {};
 
 struct CasoTabelas {
     const char* descricao;
@@ -72,7 +72,7 @@ const CasoTabelas kDestinos[] = {
         "Table '%DB.sequenciador64' doesn't exist" },
 };
 
-class RelatoDasTabelas : public Relato, public ::testing::WithParamInterface<CasoTabelas> {};
+class ResumoDasTabelas : public Resumo, public ::testing::WithParamInterface<CasoTabelas> {};
 
 struct CasoNlanc {
     const char* descricao;
@@ -86,7 +86,7 @@ const CasoNlanc kNlancs[] = {
     { "two rows", { "insert into nlanc values (5), (6)" }, "nlanc_id = 5; nlanc_id = 6" },
 };
 
-class RelatoDaNlanc : public Relato, public ::testing::WithParamInterface<CasoNlanc> {};
+class ResumoDaNlanc : public Resumo, public ::testing::WithParamInterface<CasoNlanc> {};
 
 struct CasoPastas {
     const char* descricao;
@@ -104,9 +104,9 @@ const CasoPastas kPastas[] = {
 class RegistroNasPastas : public ::testing::TestWithParam<CasoPastas> {};
 
 // A report of branch 1 on talmo, from the window.
-RelatoDaExecucao Base()
+ResumoDaAtualizacao Base()
 {
-    RelatoDaExecucao base;
+    ResumoDaAtualizacao base;
     base.programa = "janela";
     base.servidor = "192.168.0.10";
     base.banco = "talmo";
@@ -116,12 +116,12 @@ RelatoDaExecucao Base()
     return base;
 }
 
-RelatoDaExecucao Concluida()
+ResumoDaAtualizacao Concluida()
 {
-    RelatoDaExecucao concluida = Base();
+    ResumoDaAtualizacao concluida = Base();
     concluida.nlanc = OpcaoNlanc::Ajustar;
     concluida.contadorNlanc = ContadorNlanc { "5", 88, {} };
-    concluida.desfecho = DesfechoDaExecucao::Concluida;
+    concluida.desfecho = DesfechoDaAtualizacao::Concluida;
     concluida.tabelas = { { "clientes", Situacao::Gravado, "sequenciador", "clientes", "1", 12, {} },
         { "produto", Situacao::NaoEncontrada, {}, {}, {}, 0, {} },
         { "dav", Situacao::Gravado, "sequenciador64", "dav", std::nullopt, 8, {} },
@@ -129,29 +129,29 @@ RelatoDaExecucao Concluida()
     return concluida;
 }
 
-RelatoDaExecucao Falhou()
+ResumoDaAtualizacao Falhou()
 {
-    RelatoDaExecucao falhou = Base();
+    ResumoDaAtualizacao falhou = Base();
     falhou.nlanc = OpcaoNlanc::Cancelada;
-    falhou.desfecho = DesfechoDaExecucao::Falhou;
+    falhou.desfecho = DesfechoDaAtualizacao::Falhou;
     falhou.erro = "primeira\nsegunda";
     falhou.avisos = { "Um ajuste da Nlanc foi interrompido" };
     falhou.tabelas = { { "clientes", Situacao::Falhou, {}, {}, {}, 0, "primeira\nsegunda" } };
     return falhou;
 }
 
-RelatoDaExecucao Recusada()
+ResumoDaAtualizacao Recusada()
 {
-    RelatoDaExecucao recusada = Base();
+    ResumoDaAtualizacao recusada = Base();
     recusada.filial.reset();
-    recusada.desfecho = DesfechoDaExecucao::FilialRecusada;
+    recusada.desfecho = DesfechoDaAtualizacao::FilialRecusada;
     recusada.erro = "Filial não encontrada";
     return recusada;
 }
 
 struct CasoTexto {
     const char* descricao;
-    RelatoDaExecucao (*relato)();
+    ResumoDaAtualizacao (*resumo)();
     std::vector<std::string> linhas; // each a whole line, in this order
 };
 
@@ -174,7 +174,7 @@ class RegistroEmTexto : public ::testing::TestWithParam<CasoTexto> {};
 
 } // namespace
 
-TEST_P(RelatoDasTabelas, TheRunAndThePreviewReportEachTableWhereItsCounterGoesAndWhatItHeld)
+TEST_P(ResumoDasTabelas, TheRunAndThePreviewReportEachTableWhereItsCounterGoesAndWhatItHeld)
 {
     const CasoTabelas& c = GetParam();
     banco.exec(c.tabelas);
@@ -185,25 +185,25 @@ TEST_P(RelatoDasTabelas, TheRunAndThePreviewReportEachTableWhereItsCounterGoesAn
     for (const std::string& linha : c.resumo)
         esperado.push_back(banco.comNome(linha));
 
-    TColetorDaExecucao previa;
+    TColetorDaAtualizacao previa;
     const auto conteudo = [&] {
         return banco.valor("select group_concat(nome_arquivo, '=', ifnull(sequencia, 'null') order by 1) from sequenciador");
     };
     const std::string antes = conteudo();
     EXPECT_TRUE(TAtualizacaoSequenciador(dm, 1, previa, diario).Prever(false));
     EXPECT_EQ(conteudo(), antes);
-    EXPECT_EQ(Resumo(previa.relato), esperado);
-    EXPECT_EQ(previa.relato.tabelas.size(), kTotalDeTabelas) << "the preview goes on after a table's error";
+    EXPECT_EQ(LinhasDoResumo(previa.resumo), esperado);
+    EXPECT_EQ(previa.resumo.tabelas.size(), kTotalDeTabelas) << "the preview goes on after a table's error";
 
     RegistroDeTeste log;
-    TColetorDaExecucao execucao(&log);
+    TColetorDaAtualizacao execucao(&log);
     EXPECT_EQ(MensagemDe([&] { TAtualizacaoSequenciador(dm, 1, execucao, diario).Executar(OpcaoNlanc::NaoAjustar); }),
         c.erro.empty() ? "(nothing raised)" : banco.comNome(c.erro));
-    EXPECT_EQ(Resumo(execucao.relato), esperado);
+    EXPECT_EQ(LinhasDoResumo(execucao.resumo), esperado);
     // The log reaches the run's own observer through the collector, unchanged.
     EXPECT_EQ(log.linhas().front(), "Iniciando atualização de registros...");
     std::vector<std::string> nomes;
-    for (const ContadorDaTabela& t : execucao.relato.tabelas)
+    for (const ContadorDaTabela& t : execucao.resumo.tabelas)
         nomes.push_back(t.tabela);
     std::vector<std::string> catalogo(Tabelas.begin(), Tabelas.end());
     catalogo.insert(catalogo.end(), Tabelas64.begin(), Tabelas64.end());
@@ -211,9 +211,9 @@ TEST_P(RelatoDasTabelas, TheRunAndThePreviewReportEachTableWhereItsCounterGoesAn
     EXPECT_EQ(nomes, catalogo) << "each table once, in the catalogue's order";
 }
 
-INSTANTIATE_TEST_SUITE_P(, RelatoDasTabelas, ::testing::ValuesIn(kDestinos), PelaDescricao());
+INSTANTIATE_TEST_SUITE_P(, ResumoDasTabelas, ::testing::ValuesIn(kDestinos), PelaDescricao());
 
-TEST_P(RelatoDaNlanc, NlancIsReportedWithTheRowsItHeldAndTheValueItTakes)
+TEST_P(ResumoDaNlanc, NlancIsReportedWithTheRowsItHeldAndTheValueItTakes)
 {
     const CasoNlanc& c = GetParam();
     banco.exec(kSequenciadores);
@@ -221,11 +221,11 @@ TEST_P(RelatoDaNlanc, NlancIsReportedWithTheRowsItHeldAndTheValueItTakes)
     banco.exec(c.nlanc);
     dm.AbreSequenciador(true);
 
-    TColetorDaExecucao previa;
+    TColetorDaAtualizacao previa;
     ASSERT_TRUE(TAtualizacaoSequenciador(dm, 1, previa, diario).Prever(true));
-    TColetorDaExecucao execucao;
+    TColetorDaAtualizacao execucao;
     TAtualizacaoSequenciador(dm, 1, execucao, diario).Executar(OpcaoNlanc::Ajustar);
-    for (const RelatoDaExecucao* r : { &previa.relato, &execucao.relato }) {
+    for (const ResumoDaAtualizacao* r : { &previa.resumo, &execucao.resumo }) {
         ASSERT_TRUE(r->contadorNlanc);
         EXPECT_EQ(r->contadorNlanc->valorAntigo, c.antigo);
         EXPECT_EQ(r->contadorNlanc->valorNovo, 88);
@@ -234,12 +234,12 @@ TEST_P(RelatoDaNlanc, NlancIsReportedWithTheRowsItHeldAndTheValueItTakes)
     EXPECT_EQ(banco.valor("select group_concat(nlanc_id) from nlanc"), "88");
 }
 
-INSTANTIATE_TEST_SUITE_P(, RelatoDaNlanc, ::testing::ValuesIn(kNlancs), PelaDescricao());
+INSTANTIATE_TEST_SUITE_P(, ResumoDaNlanc, ::testing::ValuesIn(kNlancs), PelaDescricao());
 
 TEST_P(RegistroEmTexto, TextNamesWhereWhoEachValueAndHowItEnded)
 {
     const CasoTexto& c = GetParam();
-    const std::string texto = TextoDoRegistro(c.relato(), { 2025, 1, 31, 14, 3, 22, 512 });
+    const std::string texto = TextoDoRegistro(c.resumo(), { 2025, 1, 31, 14, 3, 22, 512 });
     EXPECT_NE(texto.find("\nData e hora: 2025-01-31 14:03:22\n"), std::string::npos) << texto;
     std::vector<std::string> linhas;
     std::istringstream entrada(texto);
@@ -267,16 +267,16 @@ TEST_P(RegistroNasPastas, GoesToTheFirstFolderThatTakesIt)
             std::ofstream(pastas[i]) << "";
         }
     }
-    RelatoDaExecucao relato;
-    relato.programa = "quorvel-cli";
-    relato.desfecho = DesfechoDaExecucao::Concluida;
+    ResumoDaAtualizacao resumo;
+    resumo.programa = "quorvel-cli";
+    resumo.desfecho = DesfechoDaAtualizacao::Concluida;
     if (c.usada < 0) {
-        const std::string erro = MensagemDe([&] { GravarRegistro(relato, pastas); });
+        const std::string erro = MensagemDe([&] { GravarRegistro(resumo, pastas); });
         EXPECT_NE(erro.find(pastas[0].string()), std::string::npos) << erro;
         EXPECT_NE(erro.find(pastas[1].string()), std::string::npos) << erro;
         return;
     }
-    const fs::path arquivo = GravarRegistro(relato, pastas);
+    const fs::path arquivo = GravarRegistro(resumo, pastas);
     EXPECT_EQ(arquivo.parent_path(), pastas[c.usada]);
     const std::string conteudo = Ler(arquivo);
     EXPECT_EQ(conteudo.rfind("\xEF\xBB\xBFQuorvel: registro de uma atualização dos sequenciadores\r\n", 0), 0U);
@@ -290,7 +290,7 @@ TEST_P(RegistroNasPastas, GoesToTheFirstFolderThatTakesIt)
 
 INSTANTIATE_TEST_SUITE_P(, RegistroNasPastas, ::testing::ValuesIn(kPastas), PelaDescricao());
 
-TEST(RegistroDaExecucao, KeepsTheNewestRecordsAndNoOtherFileIsTouched)
+TEST(RegistroDaAtualizacao, KeepsTheNewestRecordsAndNoOtherFileIsTouched)
 {
     DiretorioTemporario dir;
     const fs::path pasta = dir.caminho() / "registros";
@@ -306,9 +306,9 @@ TEST(RegistroDaExecucao, KeepsTheNewestRecordsAndNoOtherFileIsTouched)
     for (const std::string& nome : outros)
         std::ofstream(pasta / nome) << "outro";
 
-    RelatoDaExecucao relato;
-    relato.programa = "janela";
-    const fs::path novo = GravarRegistro(relato, { pasta });
+    ResumoDaAtualizacao resumo;
+    resumo.programa = "janela";
+    const fs::path novo = GravarRegistro(resumo, { pasta });
 
     std::vector<std::string> ficaram;
     for (const auto& e : fs::directory_iterator(pasta))

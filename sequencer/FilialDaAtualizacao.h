@@ -12,7 +12,7 @@
 // Connects again first when start-up could not open QFilial or the link was lost.
 // Raises ErroFilialRecusada when the branch is not found. desistiu, asked before connecting again, ends
 // it (with an error nobody is shown) once the window is closing.
-std::int32_t FilialParaExecucao(
+std::int32_t FilialParaAtualizacao(
     TDM& dm, const std::string& CodFisica, const std::function<bool()>& desistiu = [] { return false; });
 
 extern const char* const kFilialNaoEncontrada;

@@ -1,6 +1,6 @@
 // A run with "Atualizar NLanc" in a process of its own, for a test to kill in the middle:
 //
-//   ExecucaoInterrompivel HOST PORT USER PASSWORD DATABASE JOURNAL_FOLDER
+//   AtualizacaoInterrompivel HOST PORT USER PASSWORD DATABASE JOURNAL_FOLDER
 //
 // Runs branch 1 with the NLanc adjustment, the journal in JOURNAL_FOLDER. Exit 0 when the run
 // completed, 1 with the message on stderr when it failed.

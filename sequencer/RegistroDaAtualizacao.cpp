@@ -1,4 +1,4 @@
-#include "RegistroDaExecucao.h"
+#include "RegistroDaAtualizacao.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,7 +111,7 @@ std::vector<fs::path> PastasDosRegistros()
     return pastas;
 }
 
-std::string TextoDoRegistro(const RelatoDaExecucao& r, const DataHoraLocal& t)
+std::string TextoDoRegistro(const ResumoDaAtualizacao& r, const DataHoraLocal& t)
 {
     using Situacao = ContadorDaTabela::Situacao;
     std::string texto = "Quorvel: registro de uma atualização dos sequenciadores\n";
@@ -158,17 +158,17 @@ std::string TextoDoRegistro(const RelatoDaExecucao& r, const DataHoraLocal& t)
     return texto;
 }
 
-fs::path GravarRegistro(const RelatoDaExecucao& relato, const std::vector<fs::path>& pastas)
+fs::path GravarRegistro(const ResumoDaAtualizacao& resumo, const std::vector<fs::path>& pastas)
 {
     const DataHoraLocal agora = AgoraLocal();
-    const std::string conteudo = paraOArquivo(TextoDoRegistro(relato, agora));
+    const std::string conteudo = paraOArquivo(TextoDoRegistro(resumo, agora));
     std::string falhas;
     for (const fs::path& pasta : pastas) {
         std::error_code erro;
         fs::create_directories(pasta, erro);
         fs::path arquivo;
         for (int repeticao = 1; repeticao < 100; ++repeticao) {
-            arquivo = pasta / nomeDoArquivo(agora, relato.programa, repeticao);
+            arquivo = pasta / nomeDoArquivo(agora, resumo.programa, repeticao);
             if (!fs::exists(arquivo, erro))
                 break;
         }

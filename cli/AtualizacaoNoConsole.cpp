@@ -1,14 +1,14 @@
-#include "ExecucaoNoConsole.h"
+#include "AtualizacaoNoConsole.h"
 
 #include "AberturaDaAtualizacao.h"
 #include "AtualizacaoSequenciador.h"
 #include "Configuracao.h"
 #include "DiarioNlanc.h"
-#include "FilialDaExecucao.h"
+#include "FilialDaAtualizacao.h"
 #include "FimDaAtualizacao.h"
 #include "Plataforma.h"
 #include "RelatorioJson.h"
-#include "RelatoDaExecucao.h"
+#include "ResumoDaAtualizacao.h"
 #include "UDM.h"
 
 #include <atomic>
@@ -157,7 +157,7 @@ public:
         pedida_ = true;
         if (atualizacao_ != nullptr)
             atualizacao_->Parar();
-        else if (!depoisDaExecucao_)
+        else if (!depoisDaAtualizacao_)
             dm_.Conexao.cancel();
     }
     bool Pedida() const { return pedida_; }
@@ -179,7 +179,7 @@ public:
     {
         std::lock_guard trava(mutex_);
         atualizacao_ = nullptr;
-        depoisDaExecucao_ = true;
+        depoisDaAtualizacao_ = true;
     }
 
 private:
@@ -187,7 +187,7 @@ private:
     std::mutex mutex_;
     std::atomic<bool> pedida_ { false };
     TAtualizacaoSequenciador* atualizacao_ = nullptr;
-    bool depoisDaExecucao_ = false;
+    bool depoisDaAtualizacao_ = false;
 };
 
 // The window's error report adds a full stop where the message needs one.
@@ -214,41 +214,41 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
     // wait for that thread.
     std::recursive_mutex mutexDaSaida;
     TConsole console(log, erros);
-    TColetorDaExecucao coletor(&console);
+    TColetorDaAtualizacao coletor(&console);
     TObservadorTrancado observador(coletor, mutexDaSaida);
-    RelatoDaExecucao& relato = coletor.relato;
-    relato.programa = "quorvel-cli";
-    relato.previa = opcoes.previa;
-    relato.nlanc = opcoes.nlanc ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar;
+    ResumoDaAtualizacao& resumo = coletor.resumo;
+    resumo.programa = "quorvel-cli";
+    resumo.previa = opcoes.previa;
+    resumo.nlanc = opcoes.nlanc ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar;
 
     std::atomic<bool> pedida { false };
-    bool naExecucao = false;
+    bool naAtualizacao = false;
     bool terminou = false;
-    const auto fim = [&](DesfechoDaExecucao desfecho, const std::string& erro) {
+    const auto fim = [&](DesfechoDaAtualizacao desfecho, const std::string& erro) {
         std::lock_guard trava(mutexDaSaida);
         terminou = true;
         // Before the run, a Ctrl+C drops the link, and the statement it cut fails: the stop is
         // what ended it. The run itself tells a stop from an error, which stays an error.
-        const bool pelaParada = pedida && !naExecucao && desfecho != DesfechoDaExecucao::Concluida;
+        const bool pelaParada = pedida && !naAtualizacao && desfecho != DesfechoDaAtualizacao::Concluida;
         if (pelaParada) {
-            desfecho = DesfechoDaExecucao::Parada;
+            desfecho = DesfechoDaAtualizacao::Parada;
         } else if (!erro.empty()) {
             erros << "quorvel-cli: " << comPonto(erro) << '\n';
         }
         const FimDaAtualizacao encerrada
-            = EncerrarAtualizacao(relato, desfecho, pelaParada ? std::string() : erro, pastasDosRegistros);
+            = EncerrarAtualizacao(resumo, desfecho, pelaParada ? std::string() : erro, pastasDosRegistros);
         const int codigo = encerrada.codigoDeSaida;
-        if (desfecho == DesfechoDaExecucao::Parada)
+        if (desfecho == DesfechoDaAtualizacao::Parada)
             erros << "quorvel-cli: parada a pedido (Ctrl+C)\n";
 
         std::optional<std::string> registro;
-        if (relato.previa) {
-            if (desfecho == DesfechoDaExecucao::Concluida || desfecho == DesfechoDaExecucao::Parada)
-                log << TextoDaPrevia(relato);
+        if (resumo.previa) {
+            if (desfecho == DesfechoDaAtualizacao::Concluida || desfecho == DesfechoDaAtualizacao::Parada)
+                log << TextoDaPrevia(resumo);
         } else {
-            if (desfecho == DesfechoDaExecucao::Concluida) {
+            if (desfecho == DesfechoDaAtualizacao::Concluida) {
                 std::string lista;
-                for (const ContadorDaTabela& c : relato.tabelas) {
+                for (const ContadorDaTabela& c : resumo.tabelas) {
                     if (c.situacao == ContadorDaTabela::Situacao::NaoEncontrada)
                         lista += c.tabela + '\n';
                 }
@@ -264,7 +264,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
             }
         }
         if (opcoes.json)
-            saida << RelatorioJson(relato, codigo, registro);
+            saida << RelatorioJson(resumo, codigo, registro);
         saida << std::flush;
         erros << std::flush;
         // A cancellation still blocked in the client library uses the data module: the process
@@ -279,12 +279,12 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
         ini = opcoes.ini ? *opcoes.ini : DiretorioDoPrograma() / kArquivoIni;
         configuracao = LerConfiguracao(ini);
     } catch (const std::exception& e) {
-        return fim(DesfechoDaExecucao::NaoIniciada, e.what());
+        return fim(DesfechoDaAtualizacao::NaoIniciada, e.what());
     }
-    relato.servidor = configuracao.servidor;
-    relato.banco = configuracao.banco;
-    relato.usuario = configuracao.usuario;
-    relato.codFisica = configuracao.codFisica;
+    resumo.servidor = configuracao.servidor;
+    resumo.banco = configuracao.banco;
+    resumo.usuario = configuracao.usuario;
+    resumo.codFisica = configuracao.codFisica;
     const TDiarioNlanc diario = DiarioNlancDoIni(ini);
 
     TDM dm(ini);
@@ -295,7 +295,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
             if (terminou)
                 return;
             pedida = true;
-            const int codigo = fim(DesfechoDaExecucao::Parada, {});
+            const int codigo = fim(DesfechoDaAtualizacao::Parada, {});
             // The main thread is still in the client library (a connect, most often): the process
             // ends without waiting for it or destroying what it uses.
             std::_Exit(codigo);
@@ -322,36 +322,36 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
         if (const auto aviso = AbrirAtualizacao(dm, configuracao.codFisica, diario))
             observador.Aviso(*aviso);
         if (interrompida())
-            return fim(DesfechoDaExecucao::Parada, {});
+            return fim(DesfechoDaAtualizacao::Parada, {});
         // As "Atualizar" starts.
-        filial = FilialParaExecucao(dm, configuracao.codFisica, interrompida);
+        filial = FilialParaAtualizacao(dm, configuracao.codFisica, interrompida);
     } catch (const std::exception& e) {
         interrompida();
         return fim(DesfechoAntesDaAtualizacao(e), e.what());
     }
     {
         std::lock_guard trava(mutexDaSaida);
-        relato.filial = filial;
-        naExecucao = true;
+        resumo.filial = filial;
+        naAtualizacao = true;
     }
 
     TAtualizacaoSequenciador atualizacao(dm, filial, observador, diario);
     // As the window: the settings file may ask for it too.
     atualizacao.UsarModoRapido(opcoes.rapido || configuracao.rapido);
     parada.Acompanhar(atualizacao);
-    DesfechoDaExecucao desfecho = DesfechoDaExecucao::Concluida;
+    DesfechoDaAtualizacao desfecho = DesfechoDaAtualizacao::Concluida;
     std::string erro;
     try {
         const bool concluida
-            = opcoes.previa ? atualizacao.Prever(opcoes.nlanc) : atualizacao.Executar(relato.nlanc).concluida;
-        desfecho = concluida ? DesfechoDaExecucao::Concluida : DesfechoDaExecucao::Parada;
+            = opcoes.previa ? atualizacao.Prever(opcoes.nlanc) : atualizacao.Executar(resumo.nlanc).concluida;
+        desfecho = concluida ? DesfechoDaAtualizacao::Concluida : DesfechoDaAtualizacao::Parada;
     } catch (const std::exception& e) {
         // A statement that the Ctrl+C cancelled fails as any other would: that is the stop. An
         // error of the run's own stays an error, also when a Ctrl+C came meanwhile.
         if (atualizacao.Cancelou()) {
-            desfecho = DesfechoDaExecucao::Parada;
+            desfecho = DesfechoDaAtualizacao::Parada;
         } else {
-            desfecho = DesfechoDaExecucao::Falhou;
+            desfecho = DesfechoDaAtualizacao::Falhou;
             erro = e.what();
         }
     }

@@ -1,36 +1,36 @@
-#include "RelatoDaExecucao.h"
+#include "ResumoDaAtualizacao.h"
 
 #include <algorithm>
 
-void TColetorDaExecucao::Linha(const std::string& texto)
+void TColetorDaAtualizacao::Linha(const std::string& texto)
 {
     if (seguinte_)
         seguinte_->Linha(texto);
 }
 
-void TColetorDaExecucao::Progresso(std::size_t n, std::size_t total)
+void TColetorDaAtualizacao::Progresso(std::size_t n, std::size_t total)
 {
     if (seguinte_)
         seguinte_->Progresso(n, total);
 }
 
-void TColetorDaExecucao::Aviso(const std::string& texto)
+void TColetorDaAtualizacao::Aviso(const std::string& texto)
 {
-    relato.avisos.push_back(texto);
+    resumo.avisos.push_back(texto);
     if (seguinte_)
         seguinte_->Aviso(texto);
 }
 
-void TColetorDaExecucao::Tabela(const ContadorDaTabela& contador)
+void TColetorDaAtualizacao::Tabela(const ContadorDaTabela& contador)
 {
-    relato.tabelas.push_back(contador);
+    resumo.tabelas.push_back(contador);
     if (seguinte_)
         seguinte_->Tabela(contador);
 }
 
-void TColetorDaExecucao::Nlanc(const ContadorNlanc& contador)
+void TColetorDaAtualizacao::Nlanc(const ContadorNlanc& contador)
 {
-    relato.contadorNlanc = contador;
+    resumo.contadorNlanc = contador;
     if (seguinte_)
         seguinte_->Nlanc(contador);
 }
@@ -56,7 +56,7 @@ std::string aDireita(const std::string& texto, std::size_t n)
 
 } // namespace
 
-std::string TextoDaPrevia(const RelatoDaExecucao& previa)
+std::string TextoDaPrevia(const ResumoDaAtualizacao& previa)
 {
     using Situacao = ContadorDaTabela::Situacao;
     struct Linha {
@@ -129,7 +129,7 @@ std::string TextoDaPrevia(const RelatoDaExecucao& previa)
     texto += formatar(titulo) + "\n";
     for (const Linha& l : linhas)
         texto += formatar(l) + "\n";
-    if (previa.desfecho != DesfechoDaExecucao::Concluida)
+    if (previa.desfecho != DesfechoDaAtualizacao::Concluida)
         texto += "\nPrévia incompleta: " + std::string(SentidoDe(previa.desfecho).fim) + (previa.erro.empty() ? "" : ": " + previa.erro) + "\n";
     texto += "\n" + std::to_string(previstas) + " a gravar, " + std::to_string(descem) + " descem, "
         + std::to_string(naoEncontradas) + " não encontradas, " + std::to_string(comErro) + " com erro.\n";

@@ -1,12 +1,12 @@
 #include "Casos.h"
 #include "Erros.h"
-#include "FilialDaExecucao.h"
+#include "FilialDaAtualizacao.h"
 #include "Fixture.h"
 #include "Tabelas.h"
 
 namespace {
 
-class FilialDaExecucao : public BancoConectado {
+class FilialDaAtualizacao : public BancoConectado {
 protected:
     void SetUp() override
     {
@@ -24,7 +24,7 @@ const Codigo kCodigos[] = {
     { "7", kFilialNaoEncontrada }, { "' or 1=1 --", kFilialNaoEncontrada },
 };
 
-class CodigoDaFilial : public FilialDaExecucao, public ::testing::WithParamInterface<Codigo> {};
+class CodigoDaFilial : public FilialDaAtualizacao, public ::testing::WithParamInterface<Codigo> {};
 
 } // namespace
 
@@ -35,7 +35,7 @@ TEST_P(CodigoDaFilial, OnlyAKnownBranchNamedByAWholeNumberRuns)
     const auto antes = enviados().size();
     std::string obtido;
     try {
-        obtido = std::to_string(FilialParaExecucao(dm, codigo));
+        obtido = std::to_string(FilialParaAtualizacao(dm, codigo));
     } catch (const ErroGeral& e) {
         obtido = e.what();
     }
@@ -47,20 +47,20 @@ TEST_P(CodigoDaFilial, OnlyAKnownBranchNamedByAWholeNumberRuns)
 INSTANTIATE_TEST_SUITE_P(, CodigoDaFilial, ::testing::ValuesIn(kCodigos),
     [](const auto& info) { return NomeDoCaso(info.param.first); });
 
-TEST_F(FilialDaExecucao, ConnectsAgainWhenStartUpFailedOrTheLinkWasLost)
+TEST_F(FilialDaAtualizacao, ConnectsAgainWhenStartUpFailedOrTheLinkWasLost)
 {
     // Start-up never opened QFilial.
-    EXPECT_EQ(FilialParaExecucao(dm, "12"), 12);
+    EXPECT_EQ(FilialParaAtualizacao(dm, "12"), 12);
     EXPECT_TRUE(dm.QSeq.isOpen());
 
     banco.exec({ "KILL " + std::to_string(dm.Conexao.threadId()) });
-    EXPECT_EQ(FilialParaExecucao(dm, "1500"), 1500);
+    EXPECT_EQ(FilialParaAtualizacao(dm, "1500"), 1500);
     EXPECT_EQ(dm.QFilialnome.AsString(), "Grande");
 }
 
-TEST_F(FilialDaExecucao, AFailedReconnectionRaisesTheServersMessage)
+TEST_F(FilialDaAtualizacao, AFailedReconnectionRaisesTheServersMessage)
 {
     banco.exec({ "drop table sequenciador64" });
-    EXPECT_EQ(MensagemDe([&] { FilialParaExecucao(dm, "12"); }),
+    EXPECT_EQ(MensagemDe([&] { FilialParaAtualizacao(dm, "12"); }),
         "Table '" + banco.nome() + ".sequenciador64' doesn't exist");
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 // How a run ended, for the window, its record, the console's report and its exit status.
-enum class DesfechoDaExecucao {
+enum class DesfechoDaAtualizacao {
     Concluida,
     Parada,         // the window closed, Ctrl+C
     Falhou,         // an error during the run
@@ -28,4 +28,4 @@ struct SentidoDoDesfecho {
     const char* json; // quorvel-cli's "desfecho"
     int codigoDeSaida;
 };
-const SentidoDoDesfecho& SentidoDe(DesfechoDaExecucao desfecho);
+const SentidoDoDesfecho& SentidoDe(DesfechoDaAtualizacao desfecho);

@@ -1,4 +1,4 @@
-#include "DesfechoDaExecucao.h"
+#include "DesfechoDaAtualizacao.h"
 
 #include <array>
 #include <utility>
@@ -6,20 +6,20 @@
 namespace {
 
 constexpr std::array kSentidos = {
-    std::pair { DesfechoDaExecucao::Concluida, SentidoDoDesfecho { "concluída", "concluida", CodigoDeSaida::Concluida } },
-    std::pair { DesfechoDaExecucao::Parada, SentidoDoDesfecho { "parada a pedido", "parada", CodigoDeSaida::Interrompida } },
-    std::pair { DesfechoDaExecucao::Falhou, SentidoDoDesfecho { "interrompida por erro", "erro", CodigoDeSaida::Erro } },
-    std::pair { DesfechoDaExecucao::FilialRecusada,
+    std::pair { DesfechoDaAtualizacao::Concluida, SentidoDoDesfecho { "concluída", "concluida", CodigoDeSaida::Concluida } },
+    std::pair { DesfechoDaAtualizacao::Parada, SentidoDoDesfecho { "parada a pedido", "parada", CodigoDeSaida::Interrompida } },
+    std::pair { DesfechoDaAtualizacao::Falhou, SentidoDoDesfecho { "interrompida por erro", "erro", CodigoDeSaida::Erro } },
+    std::pair { DesfechoDaAtualizacao::FilialRecusada,
         SentidoDoDesfecho { "recusada: filial não encontrada", "filial_recusada", CodigoDeSaida::FilialRecusada } },
-    std::pair { DesfechoDaExecucao::SemConexao,
+    std::pair { DesfechoDaAtualizacao::SemConexao,
         SentidoDoDesfecho { "sem conexão com o servidor", "sem_conexao", CodigoDeSaida::SemConexao } },
-    std::pair { DesfechoDaExecucao::NaoIniciada,
+    std::pair { DesfechoDaAtualizacao::NaoIniciada,
         SentidoDoDesfecho { "não iniciada: erro antes de começar", "nao_iniciada", CodigoDeSaida::Erro } },
 };
 
 } // namespace
 
-const SentidoDoDesfecho& SentidoDe(DesfechoDaExecucao desfecho)
+const SentidoDoDesfecho& SentidoDe(DesfechoDaAtualizacao desfecho)
 {
     for (const auto& [chave, sentido] : kSentidos) {
         if (chave == desfecho)
