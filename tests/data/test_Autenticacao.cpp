@@ -69,9 +69,11 @@ protected:
                 << "The build copies Connector/C's client plugins into plugin/ beside this test";
         }
         banco.exec({ trocar(trocar(c.criacao, "%U", usuario), "%S", senha),
-            "grant select on " + banco.nome() + ".* to '" + usuario + "'@'%'",
-            // caching_sha2_password forgets its cached logins: the first one below is the full exchange.
-            "flush privileges" });
+            "grant select on " + banco.nome() + ".* to '" + usuario + "'@'%'" });
+        // caching_sha2_password forgets its cached logins: the first one below is the full exchange.
+        // Only there: MariaDB 10.5 refuses logins that arrive while it reloads its accounts.
+        if (c.doMySQL)
+            banco.exec({ "flush privileges" });
     }
 
     void TearDown() override
