@@ -520,9 +520,14 @@ std::uint64_t Connection::execute(const std::string& sql)
     return afetadas;
 }
 
+unsigned Connection::warningCount() const
+{
+    return mysql_warning_count(requireOpen());
+}
+
 void Connection::failIfValueAltered()
 {
-    if (mysql_warning_count(requireOpen()) == 0)
+    if (warningCount() == 0)
         return;
     // Level, Code, Message.
     for (const auto& aviso : query("SHOW WARNINGS").rows) {

@@ -67,6 +67,9 @@ public:
     // Rows affected.
     std::uint64_t execute(const std::string& sql);
 
+    // The warnings the last statement's reply counted.
+    unsigned warningCount() const;
+
     // After a statement that writes: raises ErroDoServidor with the server's warning when one
     // says that a value written was changed to fit the column (out of range, cut short, not a
     // number, a NULL made a default). The server is asked (SHOW WARNINGS) only when the

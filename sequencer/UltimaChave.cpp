@@ -128,23 +128,12 @@ std::int64_t TUltimaChave::UltimoCodigo(const std::string& Tabela)
     Value ultima = dm_.RetornaValor(sql, Value(std::int32_t { 0 }), true);
     // A key of more than 65 digits (leading zeros aside) is clamped to 65 nines by the cast, with
     // a warning, and would win: such a key, which no counter can reach, takes no part, as keys
-    // that are not whole numbers take none. Asked again only then, so that every other table's
-    // statement stays the one above.
-    if (chaveTexto && CastLimitouAlgumaChave()) {
+    // that are not whole numbers take none. Asked again only when the reply counted a warning,
+    // so that every other table's statement stays the one above.
+    if (chaveTexto && dm_.Conexao.warningCount() > 0) {
         sql = inicio + kQuebra + "and " + K + " regexp \"^[-+]?0*[0-9]{1,65}$\"" + kQuebra + "order by cast(" + K
             + " as decimal(65)) desc limit 1";
         ultima = dm_.RetornaValor(sql, Value(std::int32_t { 0 }), true);
     }
     return ultima.toInt64();
-}
-
-bool TUltimaChave::CastLimitouAlgumaChave()
-{
-    // The server's warnings are asked for only when the statement's reply counted some.
-    try {
-        dm_.Conexao.failIfValueAltered();
-        return false;
-    } catch (const ErroDoServidor&) {
-        return true;
-    }
 }

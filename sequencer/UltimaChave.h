@@ -32,8 +32,6 @@ private:
         bool lideraUmIndice = false; // an index reads it in order: it leads one of its own
     };
     Chave ColunaChave(const std::string& Tabela);
-    // After a text key's statement: its cast had to clamp a key to fit decimal(65).
-    bool CastLimitouAlgumaChave();
 
     TDM& dm_;
     std::int32_t filial_;
