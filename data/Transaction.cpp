@@ -5,7 +5,6 @@
 Transaction::Transaction(Connection& connection)
     : connection_(connection)
 {
-    connection_.execute("start transaction");
 }
 
 Transaction::~Transaction()
@@ -15,7 +14,8 @@ Transaction::~Transaction()
     try {
         connection_.execute("rollback");
     } catch (const std::exception&) {
-        // A lost session's transaction is rolled back by the server.
+        // A lost session's transaction is rolled back by the server; a live one's is rolled back
+        // again by the AutocommitOff that it runs under.
     }
 }
 

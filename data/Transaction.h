@@ -2,8 +2,9 @@
 
 class Connection;
 
-// A transaction of one connection: "start transaction" when made, "commit" by commit(), else
-// "rollback" when it goes (a lost session's transaction is rolled back by the server).
+// The transaction that a session without autocommit (AutocommitOff) is in, begun by its first
+// statement: "commit" by commit(), else "rollback" when it goes (a lost session's transaction is
+// rolled back by the server).
 class Transaction {
 public:
     explicit Transaction(Connection& connection);

@@ -1,6 +1,7 @@
 #include "AtualizacaoSequenciador.h"
 
 #include "AjusteNlanc.h"
+#include "AutocommitOff.h"
 #include "Catalogo.h"
 #include "Erros.h"
 #include "Transaction.h"
@@ -112,6 +113,10 @@ ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
     Anotar("Iniciando atualização de registros...");
     Anotar("");
 
+    // Read with autocommit, so that the share locks go with each statement.
+    entradas_.Ler(dm_.Conexao);
+    // Each counter's check and write are then one transaction, begun by the check's locking read.
+    AutocommitOff semAutocommit(dm_.Conexao);
     const bool todas = PercorrerTabelas([&](const std::string& nome, bool em64) {
         try {
             AtualizarTabela(nome, em64, resultado);
@@ -123,6 +128,7 @@ ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
     });
     if (!todas)
         return resultado;
+    semAutocommit.restore();
 
     Anotar("Atualização concluída.");
     dm_.QSeq.refresh();
@@ -191,13 +197,15 @@ void TAtualizacaoSequenciador::AtualizarTabela(const std::string& tabela, bool e
         ? std::vector { Destinos::Sequenciador(tabela), Destinos::Paf64(tabela) }
         : std::vector { Destino(tabela, em64) };
     for (int tentativa = 0; tentativa < kTentativas; ++tentativa) {
-        const Leitura antes = LerEntradas(candidatas);
+        // The entries as the run began, unless a table read again needs them as they are now.
+        const Leitura antes = tentativa == 0 ? EntradasDoInicio(candidatas) : LerEntradas(candidatas);
         const std::int64_t valor = ultimaChave_.UltimoCodigo(tabela);
         const std::string texto = std::to_string(valor);
         if (GravarSeNaoMudou(Destino(tabela, em64), texto, antes)) {
             Anotar("Tabela atualizada: " + maiusculas(tabela));
             Anotar("Valor atualizado: " + texto);
             Anotar("");
+            entradas_.Esquecer(gravada_.tabela, gravada_.nome);
             const auto* lida = leituraDe(antes, gravada_);
             observador_.Tabela(
                 contador(tabela, ContadorDaTabela::Situacao::Gravado, gravada_, lida ? *lida : std::nullopt, valor));
@@ -225,10 +233,12 @@ bool TAtualizacaoSequenciador::GravaSequenciaPaf(const std::string& Tabela, cons
 
 bool TAtualizacaoSequenciador::GravarSeNaoMudou(const Entrada& entrada, const std::string& Valor, const Leitura& antes)
 {
+    const auto* lida = leituraDe(antes, entrada);
+    if (lida == nullptr)
+        return false;
     // The check of an entry and its new value, as one unit: a till's increment waits for it.
     Transaction transacao(dm_.Conexao);
-    const auto* lida = leituraDe(antes, entrada);
-    if (lida == nullptr || LerEntrada(entrada, "for update") != *lida)
+    if (LerEntrada(entrada, " for update") != *lida)
         return false;
     dm_.ExecutaSQL(entrada.replace + valores(entrada.nome, Valor), true);
     // A non-strict server fits a value the column cannot hold; that write is rolled back.
@@ -238,11 +248,23 @@ bool TAtualizacaoSequenciador::GravarSeNaoMudou(const Entrada& entrada, const st
     return true;
 }
 
+TAtualizacaoSequenciador::Leitura TAtualizacaoSequenciador::EntradasDoInicio(const std::vector<Entrada>& entradas)
+{
+    Leitura leitura;
+    for (const Entrada& e : entradas) {
+        auto valor = entradas_.Valor(e.tabela, e.nome);
+        leitura.emplace_back(chave(e), valor ? std::move(*valor) : LerEntrada(e, ""));
+    }
+    return leitura;
+}
+
 TAtualizacaoSequenciador::Leitura TAtualizacaoSequenciador::LerEntradas(const std::vector<Entrada>& entradas)
 {
     Leitura leitura;
+    // Plain reads: a share lock would be held to the commit, and a till waiting on it would
+    // meet the check's own lock in a deadlock.
     for (const Entrada& e : entradas)
-        leitura.emplace_back(chave(e), LerEntrada(e, "lock in share mode"));
+        leitura.emplace_back(chave(e), LerEntrada(e, ""));
     return leitura;
 }
 
@@ -250,7 +272,7 @@ std::optional<std::string> TAtualizacaoSequenciador::LerEntrada(const Entrada& e
 {
     try {
         return valorDaEntrada(dm_.Conexao.query(
-            "select sequencia from " + entrada.tabela + " where nome_arquivo = \"" + entrada.nome + "\" " + modo));
+            "select sequencia from " + entrada.tabela + " where nome_arquivo = \"" + entrada.nome + "\"" + modo));
     } catch (const ErroDoServidor& e) {
         // A missing sequencer table fails at its REPLACE, with the server's own message.
         if (e.TabelaInexistente())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DiarioNlanc.h"
+#include "LeituraDasEntradas.h"
 #include "Parada.h"
 #include "UDM.h"
 #include "UltimaChave.h"
@@ -101,7 +102,7 @@ public:
         std::string nome;
         std::string replace;
     };
-    // What the entries held when a table's reading began; nothing for an entry not there.
+    // What the entries held before a table's reading began; nothing for an entry not there.
     using Leitura = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
     // Writes a PAF table's value where UsaSequenciador64 says; false when its entry moved.
@@ -125,6 +126,7 @@ private:
     void PreverTabela(const std::string& Tabela, bool em64);
     void PreverNlanc();
     bool GravarSeNaoMudou(const Entrada& entrada, const std::string& Valor, const Leitura& antes);
+    Leitura EntradasDoInicio(const std::vector<Entrada>& entradas);
     Leitura LerEntradas(const std::vector<Entrada>& entradas);
     std::optional<std::string> LerEntrada(const Entrada& entrada, const char* modo);
     void Anotar(const std::string& linha) { observador_.Linha(linha); }
@@ -135,6 +137,7 @@ private:
     TUltimaChave ultimaChave_;
     TDiarioNlanc diario_;
     TParada parada_;
+    TLeituraDasEntradas entradas_;
     // The entry that the last successful GravarSeNaoMudou wrote.
     Entrada gravada_;
 };

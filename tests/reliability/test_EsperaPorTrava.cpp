@@ -22,12 +22,15 @@ std::vector<std::string> Sequenciador(BancoDeTeste& banco)
 struct Caso {
     const char* descricao;
     std::vector<std::string> trava;
+    // Where the run stops: at the locked table, or, for a locked entry, at the reading of every
+    // entry before the tables.
+    bool clientesGravada;
 };
 
 const Caso kTravas[] = {
-    { "table lock on a catalogue table", { "lock tables dependentes write" } },
+    { "table lock on a catalogue table", { "lock tables dependentes write" }, true },
     { "row lock on the sequencer entry",
-        { "start transaction", "update sequenciador set sequencia = 'x' where nome_arquivo = 'dependentes'" } },
+        { "start transaction", "update sequenciador set sequencia = 'x' where nome_arquivo = 'dependentes'" }, false },
 };
 
 class EsperaPorTravaLonga : public ::testing::TestWithParam<Caso> {};
@@ -93,10 +96,12 @@ TEST_P(EsperaPorTravaLonga, ALockKeptTillTheServersTimeoutEndsTheRunWithItsError
     ASSERT_EQ(j.caixas.mostradas.size(), 1U);
     EXPECT_EQ(j.caixas.mostradas[0].icone, TCaixasDeMensagem::Icone::Parar);
     EXPECT_EQ(j.caixas.mostradas[0].texto, QString("Lock wait timeout exceeded; try restarting transaction."));
-    EXPECT_EQ(j.memo(), kLogAteClientes);
+    const auto log = c.clientesGravada ? kLogAteClientes : QStringList(kLogAteClientes.mid(0, 2));
+    EXPECT_EQ(j.memo(), log);
     EXPECT_TRUE(j.janela->BtnAtualizar->isEnabled());
     trava.close();
-    EXPECT_EQ(Sequenciador(banco), (std::vector<std::string> { "clientes=4", "dependentes=2" }));
+    EXPECT_EQ(Sequenciador(banco),
+        (std::vector<std::string> { c.clientesGravada ? "clientes=4" : "clientes=1", "dependentes=2" }));
 }
 
 INSTANTIATE_TEST_SUITE_P(, EsperaPorTravaLonga, ::testing::ValuesIn(kTravas), PelaDescricao());

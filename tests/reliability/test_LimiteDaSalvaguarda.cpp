@@ -30,13 +30,24 @@ std::string Primeiro(const ResultRows& r)
     return r.rows.empty() ? "(no row)" : r.rows.at(0).at(0).toText();
 }
 
-// The statements the run sent for clientes: from the reading of its entry to the commit of its write.
+// The statements the run sent for clientes: from the reading of the entries at its start to the
+// commit of clientes' write.
 std::vector<std::string> DaTabelaClientes(const std::vector<std::string>& comandos)
 {
     const auto inicio = std::find(comandos.begin(), comandos.end(),
-        "select sequencia from sequenciador where nome_arquivo = \"clientes\" lock in share mode");
+        "select nome_arquivo, sequencia from sequenciador lock in share mode");
     const auto fim = std::find(inicio, comandos.end(), "commit");
     return fim == comandos.end() ? std::vector<std::string> {} : std::vector<std::string>(inicio, fim + 1);
+}
+
+// clientes' sequencia in the reading of every entry.
+std::string DeClientes(const ResultRows& r)
+{
+    for (const auto& linha : r.rows) {
+        if (linha.at(0).toText() == "clientes")
+            return linha.at(1).toText();
+    }
+    return "(no row)";
 }
 
 } // namespace
@@ -60,14 +71,17 @@ TEST(LimiteDaSalvaguarda, ATillThatTakesItsNumberBeforeTheReadingAndInsertsItsRo
         ASSERT_TRUE(atualizacao.Executar(OpcaoNlanc::NaoAjustar).concluida);
         enviados = DaTabelaClientes(banco.comandos(dm.Conexao.threadId()));
     }
-    // The entry, the key's column, filial_id, the greatest key; the check and the write.
-    ASSERT_EQ(enviados.size(), 8U);
-    EXPECT_EQ(enviados[1], "show fields from clientes");
-    EXPECT_EQ(enviados[3].rfind("select SUBSTRING(max(clientes_id)", 0), 0U) << enviados[3];
-    EXPECT_EQ(enviados[4], "start transaction");
-    EXPECT_EQ(enviados[5], "select sequencia from sequenciador where nome_arquivo = \"clientes\" for update");
-    EXPECT_EQ(enviados[6], "replace into sequenciador(nome_arquivo,sequencia) values(\"clientes\",\"41\")");
-    EXPECT_EQ(enviados[7], "commit");
+    // The entries, autocommit off; the table, the key's column, filial_id, the greatest key; the
+    // check and the write.
+    ASSERT_EQ(enviados.size(), 10U);
+    EXPECT_EQ(enviados[1], "select nome_arquivo, sequencia from sequenciador64 lock in share mode");
+    EXPECT_EQ(enviados[2], "SET SESSION autocommit = 0");
+    EXPECT_EQ(enviados[3], "show tables like \"clientes\"");
+    EXPECT_EQ(enviados[4], "show fields from clientes");
+    EXPECT_EQ(enviados[6].rfind("select SUBSTRING(max(clientes_id)", 0), 0U) << enviados[6];
+    EXPECT_EQ(enviados[7], "select sequencia from sequenciador where nome_arquivo = \"clientes\" for update");
+    EXPECT_EQ(enviados[8], "replace into sequenciador(nome_arquivo,sequencia) values(\"clientes\",\"41\")");
+    EXPECT_EQ(enviados[9], "commit");
     ASSERT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "41");
 
     Connection caixa;
@@ -79,19 +93,20 @@ TEST(LimiteDaSalvaguarda, ATillThatTakesItsNumberBeforeTheReadingAndInsertsItsRo
     // 1. The till takes its number: 42, for the key 42001.
     caixa.execute("update sequenciador set sequencia = sequencia + 1" + onde);
     ASSERT_EQ(Primeiro(caixa.query("select sequencia from sequenciador" + onde)), "42");
-    // 2. The run reads the entry, then the greatest key, where the till's row is not yet.
-    const std::string lida = Primeiro(execucao.query(enviados[0]));
+    // 2. The run reads the entries, then the greatest key, where the till's row is not yet.
+    const std::string lida = DeClientes(execucao.query(enviados[0]));
     EXPECT_EQ(lida, "42");
     execucao.query(enviados[1]);
-    execucao.query(enviados[2]);
-    EXPECT_EQ(Primeiro(execucao.query(enviados[3])), "41");
+    execucao.execute(enviados[2]);
+    for (std::size_t i = 3; i < 6; ++i)
+        execucao.query(enviados[i]);
+    EXPECT_EQ(Primeiro(execucao.query(enviados[6])), "41");
     // 3. The till inserts its row.
     caixa.execute("insert into clientes values (42001)");
     // 4. The run checks the entry before its write: unchanged since its reading, so it writes 41.
-    execucao.execute(enviados[4]);
-    EXPECT_EQ(Primeiro(execucao.query(enviados[5])), lida) << "the check sees nothing";
-    execucao.execute(enviados[6]);
-    execucao.execute(enviados[7]);
+    EXPECT_EQ(Primeiro(execucao.query(enviados[7])), lida) << "the check sees nothing";
+    execucao.execute(enviados[8]);
+    execucao.execute(enviados[9]);
     EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "41");
 
     // 5. The till's next sale takes 42 again, and its key is there already.

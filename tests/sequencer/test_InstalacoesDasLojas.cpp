@@ -166,7 +166,7 @@ TEST(SessoesSemAutocommit, NoLockingReadOfARunOutlivesItsStatementAndTheRunsWrit
         const char* escritaDoCaixa;
     };
     for (const Passo& p : {
-             Passo { "select sequencia from sequenciador where nome_arquivo = \"clientes\" lock in share mode",
+             Passo { "select nome_arquivo, sequencia from sequenciador lock in share mode",
                  "update sequenciador set sequencia = sequencia + 1 where nome_arquivo = 'clientes'" },
              Passo { "select * from nlanc lock in share mode", "update nlanc set nlanc_id = nlanc_id + 1" },
          }) {

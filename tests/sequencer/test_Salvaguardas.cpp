@@ -100,22 +100,31 @@ TEST_F(Salvaguardas, EachCounterIsCheckedAndWrittenInATransactionOfItsOwnUnderTh
     const auto todos = banco.comandos(dm.Conexao.threadId());
     const auto inicio = std::find(todos.begin(), todos.end(), "show tables like \"clientes\"");
     ASSERT_NE(inicio, todos.end());
-    const std::string trava = std::string("select get_lock(") + kNomeDaTrava + ", 0)";
-    EXPECT_EQ(*(inicio - 1), trava);
-    const std::vector<std::string> clientes(inicio, inicio + 9);
+    ASSERT_GE(std::distance(todos.begin(), inicio), 4);
+    const std::vector<std::string> clientes(inicio - 4, inicio + 7);
     EXPECT_EQ(clientes,
         (std::vector<std::string> {
+            std::string("select get_lock(") + kNomeDaTrava + ", 0)",
+            "select nome_arquivo, sequencia from sequenciador lock in share mode",
+            "select nome_arquivo, sequencia from sequenciador64 lock in share mode",
+            "SET SESSION autocommit = 0",
             "show tables like \"clientes\"",
-            "select sequencia from sequenciador where nome_arquivo = \"clientes\" lock in share mode",
             "show fields from clientes",
             "show fields from clientes",
             "select SUBSTRING(max(clientes_id), 1, LENGTH(max(clientes_id))-3) \r\nfrom clientes\r\nwhere clientes_id like \"%001\"",
-            "start transaction",
             "select sequencia from sequenciador where nome_arquivo = \"clientes\" for update",
             "replace into sequenciador(nome_arquivo,sequencia) values(\"clientes\",\"4\")",
             "commit",
         }));
-    EXPECT_EQ(todos.back(), std::string("select release_lock(") + kNomeDaTrava + ")");
+    // Autocommit comes back before the listing is read again (the log drops its leading blank).
+    ASSERT_GE(todos.size(), 3U);
+    const std::string listagem = dm.QSeq.sql().substr(dm.QSeq.sql().find_first_not_of(' '));
+    EXPECT_EQ(std::vector<std::string>(todos.end() - 3, todos.end()),
+        (std::vector<std::string> {
+            "SET SESSION autocommit = 1",
+            listagem,
+            std::string("select release_lock(") + kNomeDaTrava + ")",
+        }));
     EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "4");
 }
 
@@ -134,7 +143,7 @@ TEST_F(Salvaguardas, TheNlancCounterIsCheckedAndReplacedUnderATableLock)
             "truncate table nlanc",
             "replace into nlanc(nlanc_id) values(700)",
             "unlock tables",
-            "show tables like \"clientes\"",
+            "select nome_arquivo, sequencia from sequenciador lock in share mode",
         }));
 }
 
@@ -254,6 +263,8 @@ TEST_P(SessaoEstrita, OnAServerWithoutStrictModeAValueTheColumnCannotHoldEndsThe
         EXPECT_EQ(linha.find("3000000000"), std::string::npos) << "logged as written: " << linha;
     EXPECT_EQ(admin.query("select group_concat(nlanc_id) from nlanc").rows[0][0].toText(), "12");
     EXPECT_EQ(admin.query("select sequencia from sequenciador").rows[0][0].toText(), "1");
+    // The session the run leaves commits each statement again.
+    EXPECT_EQ(dm.Conexao.query("select @@session.autocommit").rows.at(0).at(0).toText(), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(, SessaoEstrita, ::testing::ValuesIn(kValoresGrandes), PelaDescricao());
@@ -298,3 +309,49 @@ TEST_F(Salvaguardas, ARestoreThatPutsBackOnlySomeRowsSaysSo)
     ASSERT_EQ(deixados.size(), 1U);
     EXPECT_NE(mensagem.find("Elas estão guardadas em " + deixados[0].string() + " "), std::string::npos) << mensagem;
 }
+
+namespace {
+
+// The reading of every entry at the run's start stands for a table's own reading only where it
+// matches the entry as the server's comparison would.
+struct CasoDeEntrada {
+    const char* descricao;
+    std::vector<std::string> sequenciador;
+    bool lidaSozinha;
+};
+
+const CasoDeEntrada kEntradas[] = {
+    { "an entry spelt in capitals is taken from the first reading",
+        { kCriaSequenciador, "insert into sequenciador values ('CLIENTES', '1')" }, false },
+    { "no entry: nothing more to read", { kCriaSequenciador }, false },
+    { "an entry with trailing blanks is read on its own",
+        { kCriaSequenciador, "insert into sequenciador values ('clientes ', '1')" }, true },
+    { "two entries that a case-blind comparison takes for one are read on their own",
+        { "create table sequenciador (nome_arquivo varchar(60), sequencia varchar(30))",
+            "insert into sequenciador values ('clientes', '1'), ('Clientes', '2')" },
+        true },
+};
+
+class EntradaDoInicio : public BancoConectado, public ::testing::WithParamInterface<CasoDeEntrada> {};
+
+} // namespace
+
+TEST_P(EntradaDoInicio, TheCounterIsWrittenAndItsEntryReadAgainOnlyWhereTheMatchIsUncertain)
+{
+    const CasoDeEntrada& c = GetParam();
+    banco.exec(c.sequenciador);
+    banco.exec({ kCriaSequenciador64, "create table clientes (clientes_id bigint primary key)",
+        "insert into clientes values (4001), (9002)" });
+    dm.AbreSequenciador(true);
+    RegistroDeTeste registro;
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, diario);
+    EXPECT_EQ(MensagemDe([&] { atualizacao.Executar(OpcaoNlanc::NaoAjustar); }), "(nothing raised)");
+    const auto todos = banco.comandos(dm.Conexao.threadId());
+    const bool lida = std::find(todos.begin(), todos.end(),
+                          "select sequencia from sequenciador where nome_arquivo = \"clientes\"")
+        != todos.end();
+    EXPECT_EQ(lida, c.lidaSozinha);
+    EXPECT_EQ(banco.valor("select count(*) from sequenciador where nome_arquivo = 'clientes' and sequencia = '4'"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(, EntradaDoInicio, ::testing::ValuesIn(kEntradas), PelaDescricao());

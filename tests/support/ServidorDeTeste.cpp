@@ -166,6 +166,7 @@ bool EhDeControle(const std::string& comando)
     return comeca("SET SESSION ") || comando == "start transaction" || comando == "commit"
         || comando == "rollback" || comando == "lock tables nlanc write" || comando == "unlock tables"
         || termina(" lock in share mode") || termina(" for update") || comeca("select get_lock(")
+        || comeca("select sequencia from sequenciador")
         || comeca("select release_lock(") || comando == "SHOW WARNINGS";
 }
 
