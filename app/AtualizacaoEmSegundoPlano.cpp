@@ -59,7 +59,7 @@ void TAtualizacaoEmSegundoPlano::Executar(bool previa)
 {
     DesfechoDaAtualizacao desfecho = DesfechoDaAtualizacao::Falhou;
     QStringList naoEncontradas;
-    QString erro;
+    ErroDaAtualizacao erro;
     try {
         if (previa) {
             desfecho = atualizacao_.Prever(nlanc_ != OpcaoNlanc::NaoAjustar) ? DesfechoDaAtualizacao::Concluida
@@ -75,17 +75,17 @@ void TAtualizacaoEmSegundoPlano::Executar(bool previa)
         if (atualizacao_.Cancelou())
             desfecho = DesfechoDaAtualizacao::Parada;
         else
-            erro = QString::fromStdString(e.what());
+            erro = ErroDe(e);
     }
 
     // An error of the run's own is kept, also when a stop was asked at the same time. The record
     // is written here, off the window's thread; one that cannot be written does not change the
     // run, and the window's texts stay as they are: there is nowhere to say it.
-    EncerrarAtualizacao(coletor_.resumo, desfecho, erro.toStdString(), pastasDosRegistros_);
+    EncerrarAtualizacao(coletor_.resumo, desfecho, erro, pastasDosRegistros_);
     // Here too, so that the window's thread, which destroys the run, never waits for a
     // cancellation's connect.
     atualizacao_.AguardarCancelamento();
-    emit Terminou(desfecho, naoEncontradas, erro);
+    emit Terminou(desfecho, naoEncontradas, QString::fromStdString(erro.mensagem));
 }
 
 void TAtualizacaoEmSegundoPlano::Linha(const std::string& texto)

@@ -249,7 +249,7 @@ void TFMain::BtnAtualizarClick()
 std::optional<std::int32_t> TFMain::VerificarFilial(bool paraAtualizacao)
 {
     // A preview leaves no record.
-    const auto registrar = [&](DesfechoDaAtualizacao desfecho, const std::string& erro) {
+    const auto registrar = [&](DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro) {
         if (paraAtualizacao)
             RegistrarSemAtualizacao(desfecho, erro);
     };
@@ -264,7 +264,7 @@ std::optional<std::int32_t> TFMain::VerificarFilial(bool paraAtualizacao)
             close();
             return std::nullopt;
         }
-        registrar(DesfechoAntesDaAtualizacao(e), e.what());
+        registrar(DesfechoAntesDaAtualizacao(e), ErroDe(e));
         RelatarErro(caixas_, texto(e.what()));
         return std::nullopt;
     }
@@ -315,7 +315,7 @@ ResumoDaAtualizacao TFMain::InicioDoResumo() const
     return resumo;
 }
 
-void TFMain::RegistrarSemAtualizacao(DesfechoDaAtualizacao desfecho, const std::string& erro)
+void TFMain::RegistrarSemAtualizacao(DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro)
 {
     ResumoDaAtualizacao resumo = InicioDoResumo();
     resumo.nlanc = chkNumlanc->isChecked() ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar;

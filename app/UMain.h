@@ -91,7 +91,7 @@ private:
     // Who and where, for the run's record.
     ResumoDaAtualizacao InicioDoResumo() const;
     // The record of a run that ended before it began.
-    void RegistrarSemAtualizacao(DesfechoDaAtualizacao desfecho, const std::string& erro);
+    void RegistrarSemAtualizacao(DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro);
     void AtualizacaoTerminou(
         DesfechoDaAtualizacao desfecho, const QStringList& naoEncontradas, const QString& erro);
     // Closing during a run: while it is in the NLanc block, which must finish, a box says so.

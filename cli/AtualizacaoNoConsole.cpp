@@ -224,7 +224,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
     std::atomic<bool> pedida { false };
     bool naAtualizacao = false;
     bool terminou = false;
-    const auto fim = [&](DesfechoDaAtualizacao desfecho, const std::string& erro) {
+    const auto fim = [&](DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro) {
         std::lock_guard trava(mutexDaSaida);
         terminou = true;
         // Before the run, a Ctrl+C drops the link, and the statement it cut fails: the stop is
@@ -232,11 +232,11 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
         const bool pelaParada = pedida && !naAtualizacao && desfecho != DesfechoDaAtualizacao::Concluida;
         if (pelaParada) {
             desfecho = DesfechoDaAtualizacao::Parada;
-        } else if (!erro.empty()) {
-            erros << "quorvel-cli: " << comPonto(erro) << '\n';
+        } else if (!erro.mensagem.empty()) {
+            erros << "quorvel-cli: " << comPonto(erro.mensagem) << '\n';
         }
         const FimDaAtualizacao encerrada
-            = EncerrarAtualizacao(resumo, desfecho, pelaParada ? std::string() : erro, pastasDosRegistros);
+            = EncerrarAtualizacao(resumo, desfecho, pelaParada ? ErroDaAtualizacao {} : erro, pastasDosRegistros);
         const int codigo = encerrada.codigoDeSaida;
         if (desfecho == DesfechoDaAtualizacao::Parada)
             erros << "quorvel-cli: parada a pedido (Ctrl+C)\n";
@@ -279,7 +279,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
         ini = opcoes.ini ? *opcoes.ini : DiretorioDoPrograma() / kArquivoIni;
         configuracao = LerConfiguracao(ini);
     } catch (const std::exception& e) {
-        return fim(DesfechoDaAtualizacao::NaoIniciada, e.what());
+        return fim(DesfechoDaAtualizacao::NaoIniciada, ErroDe(e));
     }
     resumo.servidor = configuracao.servidor;
     resumo.banco = configuracao.banco;
@@ -327,7 +327,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
         filial = FilialParaAtualizacao(dm, configuracao.codFisica, interrompida);
     } catch (const std::exception& e) {
         interrompida();
-        return fim(DesfechoAntesDaAtualizacao(e), e.what());
+        return fim(DesfechoAntesDaAtualizacao(e), ErroDe(e));
     }
     {
         std::lock_guard trava(mutexDaSaida);
@@ -340,7 +340,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
     atualizacao.UsarModoRapido(opcoes.rapido || configuracao.rapido);
     parada.Acompanhar(atualizacao);
     DesfechoDaAtualizacao desfecho = DesfechoDaAtualizacao::Concluida;
-    std::string erro;
+    ErroDaAtualizacao erro;
     try {
         const bool concluida
             = opcoes.previa ? atualizacao.Prever(opcoes.nlanc) : atualizacao.Executar(resumo.nlanc).concluida;
@@ -352,7 +352,7 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
             desfecho = DesfechoDaAtualizacao::Parada;
         } else {
             desfecho = DesfechoDaAtualizacao::Falhou;
-            erro = e.what();
+            erro = ErroDe(e);
         }
     }
     parada.Terminou();

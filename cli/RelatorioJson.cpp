@@ -112,7 +112,10 @@ std::string RelatorioJson(const ResumoDaAtualizacao& r, int codigoDeSaida, const
     j += "  \"filial\": " + (r.filial ? std::to_string(*r.filial) : std::string("null")) + ",\n";
     j += std::string("  \"desfecho\": \"") + SentidoDe(r.desfecho).json + "\",\n";
     j += "  \"codigo_de_saida\": " + std::to_string(codigoDeSaida) + ",\n";
-    j += "  \"erro\": " + erroOuNulo(r.erro) + ",\n";
+    j += "  \"erro\": " + erroOuNulo(r.erro.mensagem) + ",\n";
+    j += std::string("  \"tipo_do_erro\": ") + (r.erro.tipo == TipoDoErro::Nenhum ? "null" : texto(SentidoDe(r.erro.tipo).json))
+        + ",\n";
+    j += "  \"codigo_do_erro\": " + (r.erro.codigo != 0 ? std::to_string(r.erro.codigo) : std::string("null")) + ",\n";
     j += "  \"nlanc\": " + nlanc(r) + ",\n";
     j += "  \"tabelas\": [";
     std::string naoEncontradas;

@@ -228,6 +228,26 @@ bool ErroDoServidor::AcessoNegado() const
         || codigo_ == ER_SPECIFIC_ACCESS_DENIED_ERROR;
 }
 
+bool ErroDoServidor::SemPermissao() const
+{
+    return AcessoNegado() || codigo_ == ER_ACCESS_DENIED_ERROR || codigo_ == ER_COLUMNACCESS_DENIED_ERROR
+        || codigo_ == ER_PROCACCESS_DENIED_ERROR || codigo_ == ER_ACCESS_DENIED_NO_PASSWORD_ERROR;
+}
+
+bool ErroDoServidor::SemLigacao() const
+{
+    // 4031: MySQL's notice that it dropped an idle session, read in place of the next reply.
+    constexpr unsigned kSessaoOciosaEncerrada = 4031;
+    return isLinkLost(codigo_) || codigo_ == CR_CONNECTION_ERROR || codigo_ == CR_CONN_HOST_ERROR
+        || codigo_ == CR_UNKNOWN_HOST || codigo_ == ER_SERVER_SHUTDOWN || codigo_ == ER_CONNECTION_KILLED
+        || codigo_ == kSessaoOciosaEncerrada;
+}
+
+bool ErroDoServidor::EsperaPorTrava() const
+{
+    return codigo_ == ER_LOCK_WAIT_TIMEOUT || codigo_ == ER_LOCK_DEADLOCK;
+}
+
 void Connection::HandleCloser::operator()(st_mysql* m) const
 {
     mysql_close(m);

@@ -21,6 +21,12 @@ public:
     bool TabelaInexistente() const;
     // The account lacks the right for what the statement does.
     bool AcessoNegado() const;
+    // The login was refused, or the account lacks a right.
+    bool SemPermissao() const;
+    // The link was lost, or no link could be made.
+    bool SemLigacao() const;
+    // A lock the statement waited on was not granted in time, or the wait was a deadlock.
+    bool EsperaPorTrava() const;
 
 private:
     unsigned codigo_;

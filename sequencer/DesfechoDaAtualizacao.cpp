@@ -1,5 +1,8 @@
 #include "DesfechoDaAtualizacao.h"
 
+#include "Erros.h"
+#include "FilialDaAtualizacao.h"
+
 #include <array>
 #include <utility>
 
@@ -17,6 +20,26 @@ constexpr std::array kSentidos = {
         SentidoDoDesfecho { "não iniciada: erro antes de começar", "nao_iniciada", CodigoDeSaida::Erro } },
 };
 
+constexpr std::array kTipos = {
+    std::pair { TipoDoErro::Nenhum, SentidoDoTipo { "nenhum", "nenhum" } },
+    std::pair { TipoDoErro::SemLigacao, SentidoDoTipo { "sem ligação com o servidor", "sem_ligacao" } },
+    std::pair { TipoDoErro::SemPermissao, SentidoDoTipo { "acesso recusado pelo servidor", "sem_permissao" } },
+    std::pair { TipoDoErro::EsperaPorTrava, SentidoDoTipo { "espera por uma trava", "espera_por_trava" } },
+    std::pair { TipoDoErro::FilialRecusada, SentidoDoTipo { "filial recusada", "filial_recusada" } },
+    std::pair { TipoDoErro::Outro, SentidoDoTipo { "outro", "outro" } },
+};
+
+TipoDoErro tipoDoServidor(const ErroDoServidor& erro)
+{
+    if (erro.SemLigacao())
+        return TipoDoErro::SemLigacao;
+    if (erro.SemPermissao())
+        return TipoDoErro::SemPermissao;
+    if (erro.EsperaPorTrava())
+        return TipoDoErro::EsperaPorTrava;
+    return TipoDoErro::Outro;
+}
+
 } // namespace
 
 const SentidoDoDesfecho& SentidoDe(DesfechoDaAtualizacao desfecho)
@@ -27,4 +50,22 @@ const SentidoDoDesfecho& SentidoDe(DesfechoDaAtualizacao desfecho)
     }
     // Every outcome is in the table; the last one stands for any other.
     return kSentidos.back().second;
+}
+
+ErroDaAtualizacao ErroDe(const std::exception& erro)
+{
+    if (dynamic_cast<const ErroFilialRecusada*>(&erro) != nullptr)
+        return { erro.what(), 0, TipoDoErro::FilialRecusada };
+    if (const auto* doServidor = dynamic_cast<const ErroDoServidor*>(&erro))
+        return { erro.what(), doServidor->codigo(), tipoDoServidor(*doServidor) };
+    return { erro.what(), 0, TipoDoErro::Outro };
+}
+
+const SentidoDoTipo& SentidoDe(TipoDoErro tipo)
+{
+    for (const auto& [chave, sentido] : kTipos) {
+        if (chave == tipo)
+            return sentido;
+    }
+    return kTipos.back().second;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 
 // How a run ended, for the window, its record, the console's report and its exit status.
@@ -29,3 +30,31 @@ struct SentidoDoDesfecho {
     int codigoDeSaida;
 };
 const SentidoDoDesfecho& SentidoDe(DesfechoDaAtualizacao desfecho);
+
+// What kind of error ended a run: what the support does next depends on it.
+enum class TipoDoErro {
+    Nenhum,
+    SemLigacao,     // the link was lost, or never made
+    SemPermissao,   // the login or a right was refused
+    EsperaPorTrava, // a lock was not granted in time
+    FilialRecusada, // the branch check refused the run
+    Outro,
+};
+
+// The error a run ended with, as its record, its report and its exit status need it.
+struct ErroDaAtualizacao {
+    std::string mensagem;
+    // The server's or the client library's number; 0 for the program's own errors.
+    unsigned codigo = 0;
+    TipoDoErro tipo = TipoDoErro::Nenhum;
+};
+
+// An error as the run caught it, with its number and kind.
+ErroDaAtualizacao ErroDe(const std::exception& erro);
+
+// Each kind of error as the record and the console's report name it.
+struct SentidoDoTipo {
+    const char* registro;
+    const char* json;
+};
+const SentidoDoTipo& SentidoDe(TipoDoErro tipo);

@@ -15,8 +15,8 @@ bool tabelaFalhou(const ResumoDaAtualizacao& resumo)
 
 } // namespace
 
-FimDaAtualizacao EncerrarAtualizacao(ResumoDaAtualizacao& resumo, DesfechoDaAtualizacao desfecho, const std::string& erro,
-    const std::vector<std::filesystem::path>& pastas)
+FimDaAtualizacao EncerrarAtualizacao(ResumoDaAtualizacao& resumo, DesfechoDaAtualizacao desfecho,
+    const ErroDaAtualizacao& erro, const std::vector<std::filesystem::path>& pastas)
 {
     resumo.desfecho = desfecho;
     resumo.erro = erro;

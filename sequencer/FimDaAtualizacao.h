@@ -19,5 +19,5 @@ struct FimDaAtualizacao {
 // The end of a run, the same for the window and the console: how it ended and its error go into
 // its record, which is written to the first of pastas that takes it (a preview leaves none). A
 // preview in which a table failed did not complete, for its exit status.
-FimDaAtualizacao EncerrarAtualizacao(ResumoDaAtualizacao& resumo, DesfechoDaAtualizacao desfecho, const std::string& erro,
-    const std::vector<std::filesystem::path>& pastas);
+FimDaAtualizacao EncerrarAtualizacao(ResumoDaAtualizacao& resumo, DesfechoDaAtualizacao desfecho,
+    const ErroDaAtualizacao& erro, const std::vector<std::filesystem::path>& pastas);

@@ -136,8 +136,12 @@ std::string TextoDoRegistro(const ResumoDaAtualizacao& r, const DataHoraLocal& t
     else
         texto += "não pedida";
     texto += "\nFim: " + std::string(SentidoDe(r.desfecho).fim) + "\n";
-    if (!r.erro.empty())
-        texto += "Erro: " + campo(r.erro) + "\n";
+    if (!r.erro.mensagem.empty())
+        texto += "Erro: " + campo(r.erro.mensagem) + "\n";
+    if (r.erro.tipo != TipoDoErro::Nenhum) {
+        texto += "Tipo do erro: " + std::string(SentidoDe(r.erro.tipo).registro)
+            + (r.erro.codigo != 0 ? " (" + std::to_string(r.erro.codigo) + ")" : std::string()) + "\n";
+    }
     for (const std::string& aviso : r.avisos)
         texto += "Aviso: " + campo(aviso) + "\n";
 

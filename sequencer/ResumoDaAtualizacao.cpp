@@ -130,7 +130,7 @@ std::string TextoDaPrevia(const ResumoDaAtualizacao& previa)
     for (const Linha& l : linhas)
         texto += formatar(l) + "\n";
     if (previa.desfecho != DesfechoDaAtualizacao::Concluida)
-        texto += "\nPrévia incompleta: " + std::string(SentidoDe(previa.desfecho).fim) + (previa.erro.empty() ? "" : ": " + previa.erro) + "\n";
+        texto += "\nPrévia incompleta: " + std::string(SentidoDe(previa.desfecho).fim) + (previa.erro.mensagem.empty() ? "" : ": " + previa.erro.mensagem) + "\n";
     texto += "\n" + std::to_string(previstas) + " a gravar, " + std::to_string(descem) + " descem, "
         + std::to_string(naoEncontradas) + " não encontradas, " + std::to_string(comErro) + " com erro.\n";
     return texto;

@@ -24,7 +24,7 @@ struct ResumoDaAtualizacao {
     std::optional<ContadorNlanc> contadorNlanc;
     std::vector<std::string> avisos;
     DesfechoDaAtualizacao desfecho = DesfechoDaAtualizacao::NaoIniciada;
-    std::string erro;
+    ErroDaAtualizacao erro;
 };
 
 // Gathers what a run reports into a ResumoDaAtualizacao, and passes every call on to the run's

@@ -134,7 +134,7 @@ ResumoDaAtualizacao Falhou()
     ResumoDaAtualizacao falhou = Base();
     falhou.nlanc = OpcaoNlanc::Cancelada;
     falhou.desfecho = DesfechoDaAtualizacao::Falhou;
-    falhou.erro = "primeira\nsegunda";
+    falhou.erro = { "primeira\nsegunda", 1205, TipoDoErro::EsperaPorTrava };
     falhou.avisos = { "Um ajuste da Nlanc foi interrompido" };
     falhou.tabelas = { { "clientes", Situacao::Falhou, {}, {}, {}, 0, "primeira\nsegunda" } };
     return falhou;
@@ -145,7 +145,7 @@ ResumoDaAtualizacao Recusada()
     ResumoDaAtualizacao recusada = Base();
     recusada.filial.reset();
     recusada.desfecho = DesfechoDaAtualizacao::FilialRecusada;
-    recusada.erro = "Filial não encontrada";
+    recusada.erro = { "Filial não encontrada", 0, TipoDoErro::FilialRecusada };
     return recusada;
 }
 
@@ -164,10 +164,10 @@ const CasoTexto kTextos[] = {
             "lote: sequenciador/lote 900 -> 7 (desceu)" } },
     { "failed", Falhou,
         { "NLanc: pedida e cancelada na pergunta", "Fim: interrompida por erro", "Erro: primeira", "  segunda",
-            "Aviso: Um ajuste da Nlanc foi interrompido", "clientes: erro: primeira", "  segunda" } },
+            "Tipo do erro: espera por uma trava (1205)", "Aviso: Um ajuste da Nlanc foi interrompido", "clientes: erro: primeira", "  segunda" } },
     { "refused", Recusada,
         { "Filial: - (CodFisica 1)", "NLanc: não pedida", "Fim: recusada: filial não encontrada",
-            "Erro: Filial não encontrada", "Tabelas (valor antigo -> valor novo): 0" } },
+            "Erro: Filial não encontrada", "Tipo do erro: filial recusada", "Tabelas (valor antigo -> valor novo): 0" } },
 };
 
 class RegistroEmTexto : public ::testing::TestWithParam<CasoTexto> {};
