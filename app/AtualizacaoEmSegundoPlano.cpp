@@ -1,6 +1,7 @@
 #include "AtualizacaoEmSegundoPlano.h"
 
 #include "FimDaAtualizacao.h"
+#include "ThreadDaJanela.h"
 
 TAtualizacaoEmSegundoPlano::TAtualizacaoEmSegundoPlano(
     TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const TDiarioNlanc& diarioNlanc)
@@ -28,19 +29,18 @@ TAtualizacaoEmSegundoPlano::~TAtualizacaoEmSegundoPlano()
 
 void TAtualizacaoEmSegundoPlano::Iniciar()
 {
-    IniciarThread(false);
+    Comecar(false);
 }
 
 void TAtualizacaoEmSegundoPlano::IniciarPrevia()
 {
     coletor_.resumo.previa = true;
-    IniciarThread(true);
+    Comecar(true);
 }
 
-void TAtualizacaoEmSegundoPlano::IniciarThread(bool previa)
+void TAtualizacaoEmSegundoPlano::Comecar(bool previa)
 {
-    thread_.reset(QThread::create([this, previa] { Executar(previa); }));
-    thread_->start();
+    thread_ = IniciarThread([this, previa] { Executar(previa); });
 }
 
 void TAtualizacaoEmSegundoPlano::PedirParada()

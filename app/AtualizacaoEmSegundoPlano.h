@@ -48,7 +48,7 @@ private:
     void Linha(const std::string& texto) override;
     void Progresso(std::size_t n, std::size_t total) override;
     void Aviso(const std::string& texto) override;
-    void IniciarThread(bool previa);
+    void Comecar(bool previa);
     void Executar(bool previa);
 
     TColetorDaAtualizacao coletor_;

@@ -2,21 +2,39 @@
 
 #include "Janela.h"
 #include "Parada.h"
+#include "ThreadDaJanela.h"
 
-#include <QEventLoop>
 #include <QLabel>
-#include <QThread>
 #include <QTimer>
 
-#include <exception>
+
+struct TEsperaPeloServidor::Passo {
+    std::function<void()> cancelar;
+    Depois depois;
+    // Written by the step's thread, read once it has finished.
+    std::exception_ptr erro;
+    std::unique_ptr<QLabel> aviso;
+    QTimer mostrar;
+    QTimer soltar;
+    std::unique_ptr<QThread> thread;
+};
 
 namespace {
 
-// Shared with the step's thread, which may outlive the call that started it.
-struct Passo {
-    std::function<void()> passo;
-    std::exception_ptr erro;
-};
+std::unique_ptr<QLabel> AvisoDeConexao(const QString& servidor)
+{
+    auto aviso = std::make_unique<QLabel>(QStringLiteral("Conectando a %1…").arg(servidor), nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    aviso->setObjectName("AvisoDeConexao");
+    aviso->setWindowTitle(QStringLiteral("Quorvel"));
+    aviso->setTextFormat(Qt::PlainText);
+    aviso->setFont(FonteArial(13));
+    aviso->setMargin(12);
+    aviso->setFrameStyle(QFrame::Box | QFrame::Plain);
+    aviso->adjustSize();
+    CentrarNaTela(*aviso);
+    return aviso;
+}
 
 } // namespace
 
@@ -24,59 +42,72 @@ TEsperaPeloServidor::TEsperaPeloServidor() = default;
 
 TEsperaPeloServidor::~TEsperaPeloServidor()
 {
-    // The program itself ends without coming here while one runs (EncerrarSeHouverThreadsSoltas).
-    for (const auto& thread : soltas_)
-        thread->wait();
+    if (emCurso_)
+        emCurso_->thread->wait();
+    for (const auto& solto : soltos_)
+        solto->thread->wait();
 }
 
-void TEsperaPeloServidor::Executar(
-    const QString& servidor, const std::function<void()>& passo, const std::function<void()>& cancelar)
+void TEsperaPeloServidor::Iniciar(
+    const QString& servidor, std::function<void()> passo, std::function<void()> cancelar, Depois depois)
 {
-    const auto estado = std::make_shared<Passo>();
-    estado->passo = passo;
-    std::unique_ptr<QThread> thread(QThread::create([estado] {
-        const TThreadSolta solta;
-        try {
-            estado->passo();
-        } catch (...) {
-            estado->erro = std::current_exception();
-        }
-    }));
-
-    QLabel aviso(QStringLiteral("Conectando a %1…").arg(servidor), nullptr,
-        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    aviso.setObjectName("AvisoDeConexao");
-    aviso.setWindowTitle(QStringLiteral("Quorvel"));
-    aviso.setTextFormat(Qt::PlainText);
-    aviso.setFont(FonteArial(13));
-    aviso.setMargin(12);
-    aviso.setFrameStyle(QFrame::Box | QFrame::Plain);
-    aviso.adjustSize();
-    CentrarNaTela(aviso);
-
-    QEventLoop espera;
-    QObject::connect(thread.get(), &QThread::finished, &espera, &QEventLoop::quit);
-    QTimer mostrar;
-    mostrar.setSingleShot(true);
-    QObject::connect(&mostrar, &QTimer::timeout, &aviso, &QWidget::show);
-    cancelar_ = cancelar;
+    auto novo = std::make_unique<Passo>();
+    Passo* p = novo.get();
+    p->cancelar = std::move(cancelar);
+    p->depois = std::move(depois);
+    p->aviso = AvisoDeConexao(servidor);
+    p->mostrar.setSingleShot(true);
+    connect(&p->mostrar, &QTimer::timeout, p->aviso.get(), &QWidget::show);
+    p->soltar.setSingleShot(true);
+    connect(&p->soltar, &QTimer::timeout, this, &TEsperaPeloServidor::Soltar);
     abandonada_ = false;
-    emCurso_ = true;
-    laco_ = &espera;
-    thread->start();
-    mostrar.start(kMsAteOAviso);
-    espera.exec();
-    laco_ = nullptr;
-    emCurso_ = false;
-    cancelar_ = {};
-    if (abandonada_ && !thread->isFinished()) {
-        // Abandoned and still blocked in the client library: the window goes on without it.
-        soltas_.push_back(std::move(thread));
+    emCurso_ = std::move(novo);
+    p->thread = IniciarThread(
+        [p, passo = std::move(passo)] {
+            const TThreadSolta solta;
+            try {
+                passo();
+            } catch (...) {
+                p->erro = std::current_exception();
+            }
+        },
+        this, [this, p] { PassoTerminou(p); });
+    p->mostrar.start(kMsAteOAviso);
+}
+
+void TEsperaPeloServidor::PassoTerminou(Passo* passo)
+{
+    passo->thread->wait();
+    if (emCurso_.get() != passo) {
+        // One left to end on its own has ended: nothing waits for it any more.
+        std::erase_if(soltos_, [passo](const auto& solto) { return solto.get() == passo; });
         return;
     }
-    thread->wait();
-    if (estado->erro)
-        std::rethrow_exception(estado->erro);
+    std::unique_ptr<Passo> terminado = Encerrar();
+    const std::exception_ptr erro = terminado->erro;
+    const Depois depois = std::move(terminado->depois);
+    terminado.reset();
+    // Last, as it may start the next step.
+    depois(erro);
+}
+
+void TEsperaPeloServidor::Soltar()
+{
+    // Abandoned and still blocked in the client library: the window goes on without it. Kept
+    // until its thread says it has finished, which may already be on its way.
+    std::unique_ptr<Passo> solto = Encerrar();
+    const Depois depois = std::move(solto->depois);
+    soltos_.push_back(std::move(solto));
+    depois(nullptr);
+}
+
+std::unique_ptr<TEsperaPeloServidor::Passo> TEsperaPeloServidor::Encerrar()
+{
+    std::unique_ptr<Passo> passo = std::move(emCurso_);
+    passo->mostrar.stop();
+    passo->soltar.stop();
+    passo->aviso.reset();
+    return passo;
 }
 
 void TEsperaPeloServidor::Abandonar()
@@ -84,8 +115,7 @@ void TEsperaPeloServidor::Abandonar()
     if (!emCurso_ || abandonada_)
         return;
     abandonada_ = true;
-    if (cancelar_)
-        cancelar_();
-    if (laco_ != nullptr)
-        QTimer::singleShot(kMsAteSoltar, laco_, &QEventLoop::quit);
+    if (emCurso_->cancelar)
+        emCurso_->cancelar();
+    emCurso_->soltar.start(kMsAteSoltar);
 }

@@ -18,9 +18,9 @@ int ExecutarPrograma(int argc, char* argv[], TCaixasDeMensagem& caixas, const Op
     TDM DM(opcoes.arquivoIni, opcoes.porta);
     TFMain FMain(DM, caixas, opcoes.pastasDosRegistros);
     QObject::connect(&FMain, &TFMain::Fechada, &aplicacao, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The window shows itself once its start-up on the server has ended.
     if (opcoes.aoCriar)
         opcoes.aoCriar(FMain);
-    FMain.show();
     const int codigo = aplicacao.exec();
     // The window has closed: a connect that a dead network holds is not waited for.
     EncerrarSeHouverThreadsSoltas(codigo);

@@ -26,6 +26,18 @@ QString texto(const std::string& utf8)
     return QString::fromStdString(utf8);
 }
 
+// What a step raised, given as the exception it is; nothing when it raised nothing.
+void SeFalhou(const std::exception_ptr& erro, const std::function<void(const std::exception&)>& tratar)
+{
+    if (!erro)
+        return;
+    try {
+        std::rethrow_exception(erro);
+    } catch (const std::exception& e) {
+        tratar(e);
+    }
+}
+
 QFrame* painel(QWidget* dono, int topo, int altura)
 {
     auto* p = new QFrame(dono);
@@ -133,18 +145,28 @@ void TFMain::MontarControles()
 
 void TFMain::FormCreate()
 {
-    const auto aviso = std::make_shared<std::optional<std::string>>();
     // The program's own directory is read here too, so that a failure there is shown.
     try {
         const Configuracao ini = LerConfiguracao(dm_.ArquivoIni());
         codFisica_ = ini.codFisica;
         servidor_ = texto(ini.servidor);
-        Esperar([this, aviso] { *aviso = AbrirAtualizacao(dm_, codFisica_, DiarioNlancDoIni(dm_.ArquivoIni())); }, {});
-    } catch (const std::exception& e) {
-        MostrarMensagem(caixas_, texto(e.what()));
+    } catch (const std::exception&) {
+        // Told from the message loop, as the server's step's end is.
+        QTimer::singleShot(0, this, [this, erro = std::current_exception()] { TerminarAbertura(erro, std::nullopt); });
+        return;
     }
-    if (*aviso)
-        MostrarMensagem(caixas_, texto(**aviso));
+    const auto aviso = std::make_shared<std::optional<std::string>>();
+    Esperar([this, aviso] { *aviso = AbrirAtualizacao(dm_, codFisica_, DiarioNlancDoIni(dm_.ArquivoIni())); }, {},
+        [this, aviso](const std::exception_ptr& erro) { TerminarAbertura(erro, *aviso); });
+}
+
+void TFMain::TerminarAbertura(const std::exception_ptr& erro, const std::optional<std::string>& aviso)
+{
+    SeFalhou(erro, [this](const std::exception& e) { MostrarMensagem(caixas_, texto(e.what())); });
+    if (aviso)
+        MostrarMensagem(caixas_, texto(*aviso));
+    show();
+    emit Aberta();
 }
 
 void TFMain::MudarEstado(Estado novo)
@@ -153,16 +175,14 @@ void TFMain::MudarEstado(Estado novo)
     BtnAtualizar->setEnabled(novo == Estado::Livre);
 }
 
-void TFMain::Esperar(const std::function<void()>& passo, const std::function<void()>& cancelar)
+void TFMain::Esperar(std::function<void()> passo, std::function<void()> cancelar, TEsperaPeloServidor::Depois depois)
 {
     MudarEstado(Estado::Esperando);
-    try {
-        espera_.Executar(servidor_, passo, cancelar);
-    } catch (...) {
-        MudarEstado(Estado::Livre);
-        throw;
-    }
-    MudarEstado(Estado::Livre);
+    espera_.Iniciar(servidor_, std::move(passo), std::move(cancelar),
+        [this, depois = std::move(depois)](const std::exception_ptr& erro) {
+            MudarEstado(Estado::Livre);
+            depois(erro);
+        });
 }
 
 void TFMain::showEvent(QShowEvent* evento)
@@ -242,53 +262,61 @@ void TFMain::BtnAtualizarClick()
 {
     if (estado_ != Estado::Livre)
         return;
-    if (const auto filial = VerificarFilial(true))
-        IniciarAtualizacao(*filial);
+    VerificarFilial(true, [this](std::int32_t filial) { IniciarAtualizacao(filial); });
 }
 
-std::optional<std::int32_t> TFMain::VerificarFilial(bool paraAtualizacao)
+void TFMain::VerificarFilial(bool paraAtualizacao, std::function<void(std::int32_t filial)> depois)
 {
-    // A preview leaves no record.
-    const auto registrar = [&](DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro) {
-        if (paraAtualizacao)
-            RegistrarSemAtualizacao(desfecho, erro);
-    };
     // Shared with the step, which a closing window may leave running.
     const auto filial = std::make_shared<std::int32_t>(0);
-    try {
-        Esperar([this, filial] { *filial = FilialParaAtualizacao(dm_, codFisica_, [this] { return espera_.Abandonada(); }); },
-            [this] { dm_.Conexao.cancel(); });
-    } catch (const std::exception& e) {
-        if (fecharAoTerminar_) {
-            registrar(DesfechoDaAtualizacao::Parada, {});
-            close();
-            return std::nullopt;
-        }
-        registrar(DesfechoAntesDaAtualizacao(e), ErroDe(e));
-        RelatarErro(caixas_, texto(e.what()));
-        return std::nullopt;
-    }
-    if (fecharAoTerminar_) {
-        registrar(DesfechoDaAtualizacao::Parada, {});
-        close();
-        return std::nullopt;
-    }
-    return *filial;
+    Esperar([this, filial] { *filial = FilialParaAtualizacao(dm_, codFisica_, [this] { return espera_.Abandonada(); }); },
+        [this] { dm_.Conexao.cancel(); },
+        [this, paraAtualizacao, filial, depois = std::move(depois)](const std::exception_ptr& erro) {
+            // A preview leaves no record.
+            const auto registrar = [&](DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& falha) {
+                if (paraAtualizacao)
+                    RegistrarSemAtualizacao(desfecho, falha);
+            };
+            if (fecharAoTerminar_) {
+                registrar(DesfechoDaAtualizacao::Parada, {});
+                close();
+                return;
+            }
+            if (erro) {
+                SeFalhou(erro, [&](const std::exception& e) {
+                    registrar(DesfechoAntesDaAtualizacao(e), ErroDe(e));
+                    RelatarErro(caixas_, texto(e.what()));
+                });
+                return;
+            }
+            depois(*filial);
+        });
 }
 
 void TFMain::MostrarPrevia()
 {
     if (estado_ != Estado::Livre)
         return;
-    const auto filial = VerificarFilial(false);
-    if (!filial)
-        return;
-    TFPreviaDaAtualizacao previa(dm_, *filial, chkNumlanc->isChecked(), DiarioNlancDoIni(dm_.ArquivoIni()),
-        LerConfiguracao(dm_.ArquivoIni()).rapido);
-    previa_ = &previa;
+    VerificarFilial(false, [this](std::int32_t filial) { AbrirPrevia(filial); });
+}
+
+void TFMain::AbrirPrevia(std::int32_t filial)
+{
+    previa_ = std::make_unique<TFPreviaDaAtualizacao>(dm_, filial, chkNumlanc->isChecked(),
+        DiarioNlancDoIni(dm_.ArquivoIni()), LerConfiguracao(dm_.ArquivoIni()).rapido);
+    previa_->setModal(true);
+    // From the message loop, as a modal window's end always came: the window's own closing may
+    // be what closed it.
+    connect(
+        previa_.get(), &QDialog::finished, this,
+        [this](int resultado) { PreviaFechada(resultado == QDialog::Accepted); }, Qt::QueuedConnection);
     MudarEstado(Estado::NaPrevia);
-    const bool confirmada = previa.exec() == QDialog::Accepted;
-    previa_ = nullptr;
+    previa_->show();
+}
+
+void TFMain::PreviaFechada(bool confirmada)
+{
+    previa_.reset();
     MudarEstado(Estado::Livre);
     if (fecharAoTerminar_) {
         close();
@@ -325,27 +353,23 @@ void TFMain::RegistrarSemAtualizacao(DesfechoDaAtualizacao desfecho, const ErroD
 
 void TFMain::IniciarAtualizacao(std::int32_t filial)
 {
-    naoEncontradas_ = std::make_unique<TFTabelasNaoEncontradas>();
     ListTables->clear();
-
-    OpcaoNlanc nlanc = OpcaoNlanc::NaoAjustar;
-    if (chkNumlanc->isChecked()) {
-        MudarEstado(Estado::Perguntando);
-        const auto resposta = caixas_.Mostrar(this,
-            { QStringLiteral("Atenção"), QStringLiteral("Deseja Realmente Ajustar a Nlanc?"),
-                TCaixasDeMensagem::Icone::Pergunta, TCaixasDeMensagem::Botoes::SimNao,
-                TCaixasDeMensagem::Resposta::Sim });
-        nlanc = resposta == TCaixasDeMensagem::Resposta::Sim ? OpcaoNlanc::Ajustar : OpcaoNlanc::Cancelada;
-        // The box may have stayed open past the session's wait_timeout: the link is checked
-        // again, as before the question, and connected again if the server has dropped it.
-        const auto deNovo = VerificarFilial(true);
-        if (!deNovo) {
-            naoEncontradas_.reset();
-            return;
-        }
-        filial = *deNovo;
+    if (!chkNumlanc->isChecked()) {
+        ComecarAtualizacao(filial, OpcaoNlanc::NaoAjustar);
+        return;
     }
+    MudarEstado(Estado::Perguntando);
+    const auto resposta = caixas_.Mostrar(this,
+        { QStringLiteral("Atenção"), QStringLiteral("Deseja Realmente Ajustar a Nlanc?"),
+            TCaixasDeMensagem::Icone::Pergunta, TCaixasDeMensagem::Botoes::SimNao, TCaixasDeMensagem::Resposta::Sim });
+    const OpcaoNlanc nlanc = resposta == TCaixasDeMensagem::Resposta::Sim ? OpcaoNlanc::Ajustar : OpcaoNlanc::Cancelada;
+    // The box may have stayed open past the session's wait_timeout: the link is checked again, as
+    // before the question, and connected again if the server has dropped it.
+    VerificarFilial(true, [this, nlanc](std::int32_t deNovo) { ComecarAtualizacao(deNovo, nlanc); });
+}
 
+void TFMain::ComecarAtualizacao(std::int32_t filial, OpcaoNlanc nlanc)
+{
     emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(dm_, filial, nlanc, DiarioNlancDoIni(dm_.ArquivoIni()));
     emSegundoPlano_->RegistrarEm(InicioDoResumo(), pastasDosRegistros_);
     emSegundoPlano_->UsarModoRapido(LerConfiguracao(dm_.ArquivoIni()).rapido);
@@ -379,15 +403,35 @@ void TFMain::AtualizacaoTerminou(
     } else if (!fecharAoTerminar_ && desfecho == DesfechoDaAtualizacao::Concluida) {
         AtualizarContagem();
         if (!naoEncontradas.isEmpty()) {
-            QString lista;
-            for (const QString& nome : naoEncontradas)
-                lista += nome + '\n';
-            naoEncontradas_->MemNaoEncontradas->appendPlainText(lista);
-            naoEncontradas_->exec();
+            MostrarNaoEncontradas(naoEncontradas);
+            return;
         }
     }
+    DepoisDaAtualizacao();
+}
+
+void TFMain::MostrarNaoEncontradas(const QStringList& nomes)
+{
+    QString lista;
+    for (const QString& nome : nomes)
+        lista += nome + '\n';
+    naoEncontradas_ = std::make_unique<TFTabelasNaoEncontradas>();
+    naoEncontradas_->MemNaoEncontradas->appendPlainText(lista);
+    naoEncontradas_->setModal(true);
+    // From the message loop, as a modal window's end always came.
+    connect(
+        naoEncontradas_.get(), &QDialog::finished, this,
+        [this] {
+            naoEncontradas_.reset();
+            DepoisDaAtualizacao();
+        },
+        Qt::QueuedConnection);
+    naoEncontradas_->show();
+}
+
+void TFMain::DepoisDaAtualizacao()
+{
     emSegundoPlano_.reset();
-    naoEncontradas_.reset();
     MudarEstado(Estado::Livre);
     emit AtualizacaoTerminada();
     if (fecharAoTerminar_)

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,12 +32,15 @@ class TFTabelasNaoEncontradas;
 class TFMain : public QWidget {
     Q_OBJECT
 public:
-    // Each run leaves its record in the first of pastasDosRegistros that takes it.
+    // Each run leaves its record in the first of pastasDosRegistros that takes it. The start-up
+    // begins here and goes on in the message loop; the window shows itself once it has ended.
     TFMain(TDM& dm, TCaixasDeMensagem& caixas,
         std::vector<std::filesystem::path> pastasDosRegistros = PastasDosRegistros());
     ~TFMain() override;
 
     bool EmAtualizacao() const { return estado_ == Estado::Executando; }
+    // Nothing under way: no wait on the server, no question, no preview, no run.
+    bool Ociosa() const { return estado_ == Estado::Livre; }
 
     QFrame* Panel1;
     QFrame* Panel2;
@@ -60,6 +64,9 @@ public:
     void MostrarPrevia();
 
 signals:
+    // The start-up has ended, on the server and in its boxes, and the window has shown itself: as
+    // the program always did, a failed start-up's boxes come before the window.
+    void Aberta();
     // A run has ended, whatever the outcome, and its boxes are closed.
     void AtualizacaoTerminada();
     // The window has closed for good. It may have been hidden before (closed while it waited on
@@ -80,20 +87,31 @@ private:
         Executando,
     };
     void MudarEstado(Estado novo);
-    // A step on the server, as Esperando; the window is Livre again after it, whatever it raised.
-    void Esperar(const std::function<void()>& passo, const std::function<void()>& cancelar);
+    // A step on the server, as Esperando; the window is Livre again when depois runs, whatever
+    // the step raised.
+    void Esperar(std::function<void()> passo, std::function<void()> cancelar, TEsperaPeloServidor::Depois depois);
     void MontarControles();
+    // After the start-up's step: its boxes, then the window.
+    void TerminarAbertura(const std::exception_ptr& erro, const std::optional<std::string>& aviso);
     void AtualizarContagem();
-    // The branch check that comes before a run or a preview, off the window's thread; nothing
-    // when it failed (and was reported, and for a run recorded) or the window is closing.
-    std::optional<std::int32_t> VerificarFilial(bool paraAtualizacao);
+    // The branch check that comes before a run or a preview, off the window's thread; depois
+    // runs with the branch unless it failed (and was reported, and for a run recorded) or the
+    // window is closing.
+    void VerificarFilial(bool paraAtualizacao, std::function<void(std::int32_t filial)> depois);
+    // From the checked branch: the NLanc question and its second check when ticked, then the run.
     void IniciarAtualizacao(std::int32_t filial);
+    void ComecarAtualizacao(std::int32_t filial, OpcaoNlanc nlanc);
+    void AbrirPrevia(std::int32_t filial);
+    void PreviaFechada(bool confirmada);
     // Who and where, for the run's record.
     ResumoDaAtualizacao InicioDoResumo() const;
     // The record of a run that ended before it began.
     void RegistrarSemAtualizacao(DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro);
     void AtualizacaoTerminou(
         DesfechoDaAtualizacao desfecho, const QStringList& naoEncontradas, const QString& erro);
+    void MostrarNaoEncontradas(const QStringList& nomes);
+    // The run's end, its boxes closed: the window is free again, or closes.
+    void DepoisDaAtualizacao();
     // Closing during a run: while it is in the NLanc block, which must finish, a box says so.
     void AcompanharOFim();
 
@@ -109,7 +127,7 @@ private:
     bool fecharAoTerminar_ = false;
 
     std::vector<std::filesystem::path> pastasDosRegistros_;
-    TFPreviaDaAtualizacao* previa_ = nullptr;
+    std::unique_ptr<TFPreviaDaAtualizacao> previa_;
     std::unique_ptr<TFTabelasNaoEncontradas> naoEncontradas_;
     std::unique_ptr<TAtualizacaoEmSegundoPlano> emSegundoPlano_;
     std::unique_ptr<QLabel> avisoDoFim_;

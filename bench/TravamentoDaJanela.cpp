@@ -27,12 +27,14 @@
 
 namespace {
 
-// Any box means the run did not go as on the store's database; it is answered and kept.
+// Any box means the run did not go as on the store's database; it is answered and kept, and the
+// benchmark ends.
 class CaixasAnotadas : public TCaixasDeMensagem {
 public:
     Resposta Mostrar(QWidget*, const Caixa& caixa) override
     {
         textos << caixa.texto;
+        QCoreApplication::quit();
         return caixa.botoes == Botoes::Ok ? Resposta::Ok : Resposta::Nao;
     }
     QStringList textos;
@@ -74,12 +76,6 @@ int main(int argc, char* argv[])
     TDM dm(ini, PortaDoAmbiente(TDM::kPorta));
     CaixasAnotadas caixas;
     TFMain janela(dm, caixas);
-    janela.show();
-    QApplication::processEvents();
-    if (!caixas.textos.isEmpty()) {
-        std::cerr << "quorvel-bench-janela: at start-up: " << caixas.textos.join(" | ").toStdString() << '\n';
-        return 1;
-    }
 
     QElapsedTimer relogio;
     qint64 ultimoTique = -1;
@@ -115,10 +111,8 @@ int main(int argc, char* argv[])
     const auto clicar = [&] {
         inicioDaAtualizacao = relogio.nsecsElapsed();
         emAtualizacao = true;
+        // A refused run (unknown branch, say) never ends: its box ends the benchmark.
         janela.BtnAtualizar->click();
-        // A refused run (unknown branch, say) never ends: its box is reported below.
-        if (!janela.EmAtualizacao())
-            QCoreApplication::quit();
     };
     QObject::connect(&janela, &TFMain::AtualizacaoTerminada, &aplicacao, [&] {
         medir();
@@ -129,17 +123,31 @@ int main(int argc, char* argv[])
         else
             QCoreApplication::quit();
     });
-    QTimer::singleShot(50, &janela, clicar);
 
-    // The counters' query reads rows of its own, counted in the next reading.
-    const long long calibracao = LinhasLidas(dm.Conexao);
-    const long long lidasAntes = LinhasLidas(dm.Conexao);
-    const long long custo = lidasAntes - calibracao;
-    relogio.start();
-    tique.start();
-    fechaModais.start();
+    // The window shows itself once its start-up on the server has ended; a box before means the
+    // start-up failed, and ended the benchmark.
+    bool falhouNaAbertura = false;
+    long long lidasAntes = 0;
+    long long custo = 0;
+    QObject::connect(&janela, &TFMain::Aberta, &aplicacao, [&] {
+        falhouNaAbertura = !caixas.textos.isEmpty();
+        if (falhouNaAbertura)
+            return;
+        // The counters' query reads rows of its own, counted in the next reading.
+        const long long calibracao = LinhasLidas(dm.Conexao);
+        lidasAntes = LinhasLidas(dm.Conexao);
+        custo = lidasAntes - calibracao;
+        relogio.start();
+        tique.start();
+        fechaModais.start();
+        QTimer::singleShot(50, &janela, clicar);
+    });
     aplicacao.exec();
 
+    if (falhouNaAbertura) {
+        std::cerr << "quorvel-bench-janela: at start-up: " << caixas.textos.join(" | ").toStdString() << '\n';
+        return 1;
+    }
     if (!caixas.textos.isEmpty()) {
         std::cerr << "quorvel-bench-janela: the run showed: " << caixas.textos.join(" | ").toStdString() << '\n';
         return 1;

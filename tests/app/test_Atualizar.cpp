@@ -109,6 +109,7 @@ TEST(Atualizar, AnUnknownBranchRefusesToRunAndLeavesTheMemo)
     banco.exec({ "insert into sequenciador values ('clientes', '10')" });
     JanelaDeTeste j(banco, "7");
     j.janela->BtnAtualizar->click();
+    Sossegar(*j.janela);
 
     ASSERT_EQ(j.caixas.mostradas.size(), 1U);
     EXPECT_EQ(j.caixas.mostradas[0].icone, TCaixasDeMensagem::Icone::Parar);
@@ -186,7 +187,8 @@ TEST_P(AtualizarDepoisDaPergunta, TheLinkIsCheckedAgainOnceTheNlancQuestionIsAns
     unsigned long sessaoNaPergunta = 0;
     caixas.aoPerguntar = [&] { sessaoNaPergunta = dm.Conexao.threadId(); };
     TFMain janela(dm, caixas, { dir.caminho() / "registros" });
-    janela.show();
+    QSignalSpy aberta(&janela, &TFMain::Aberta);
+    aberta.wait(20000);
     ASSERT_TRUE(caixas.mostradas.empty()) << caixas.mostradas[0].texto.toStdString();
     FechaNaoEncontradas modais;
 

@@ -72,6 +72,7 @@ struct CasoFechamento {
 const CasoFechamento kFechamentos[] = { { "after the reading", false }, { "during the reading", true } };
 
 class PreviaFechada : public ::testing::TestWithParam<CasoFechamento> {};
+class JanelaFechadaNaPrevia : public ::testing::TestWithParam<CasoFechamento> {};
 
 struct CasoRegistro {
     const char* descricao;
@@ -201,6 +202,7 @@ TEST_P(PreviaFechada, ClosingItRunsNothingAndDuringItsReadingStopsTheStatementOn
     };
     QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
     j.janela->AcaoPrevia->trigger();
+    Sossegar(*j.janela);
     trava.execute("unlock tables");
 
     EXPECT_TRUE(fechou);
@@ -222,6 +224,43 @@ TEST_P(PreviaFechada, ClosingItRunsNothingAndDuringItsReadingStopsTheStatementOn
 
 INSTANTIATE_TEST_SUITE_P(, PreviaFechada, ::testing::ValuesIn(kFechamentos), PelaDescricao());
 
+TEST_P(JanelaFechadaNaPrevia, ThePreviewGoesFirstThenTheWindowAndNothingIsWritten)
+{
+    const CasoFechamento& c = GetParam();
+    BancoDeTeste banco;
+    banco.exec(kBancoDeExemplo);
+    JanelaDeTeste j(banco);
+    const auto conteudo = ConteudoDosContadores(banco);
+    Connection trava;
+    trava.open(banco.settings());
+    if (c.duranteALeitura)
+        trava.execute("lock tables dependentes write");
+    const std::string esperando = "select count(*) from information_schema.processlist where db = '" + banco.nome()
+        + "' and state like 'Waiting for table%lock'";
+
+    Modais modais;
+    bool fechou = false;
+    modais.naPrevia = [&](TFPreviaDaAtualizacao& p) {
+        if (fechou || (c.duranteALeitura ? banco.valor(esperando) != "1" : p.EmCurso()))
+            return;
+        fechou = true;
+        j.janela->close();
+    };
+    QSignalSpy fechada(j.janela.get(), &TFMain::Fechada);
+    j.janela->AcaoPrevia->trigger();
+    EXPECT_TRUE(fechada.wait(20000)) << "the window stays open";
+    trava.execute("unlock tables");
+
+    EXPECT_TRUE(fechou);
+    EXPECT_FALSE(j.janela->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the preview stays open";
+    EXPECT_EQ(ConteudoDosContadores(banco), conteudo);
+    EXPECT_TRUE(j.registros().empty());
+    EXPECT_TRUE(j.caixas.mostradas.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, JanelaFechadaNaPrevia, ::testing::ValuesIn(kFechamentos), PelaDescricao());
+
 TEST(Previa, AnUnknownBranchGetsTheRunsReportAndNoRecord)
 {
     BancoDeTeste banco;
@@ -234,6 +273,7 @@ TEST(Previa, AnUnknownBranchGetsTheRunsReportAndNoRecord)
         p.reject();
     };
     j.janela->AcaoPrevia->trigger();
+    Sossegar(*j.janela);
 
     EXPECT_FALSE(abriu);
     ASSERT_EQ(j.caixas.mostradas.size(), 1U);
@@ -267,11 +307,8 @@ TEST_P(RegistroDaJanela, EachRunLeavesItsRecordAndTheWindowShowsWhatItAlwaysShow
     banco.exec(c.preparo);
     JanelaDeTeste j(banco, c.filial);
     Modais modais;
-    QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
     j.janela->BtnAtualizar->click();
-    if (j.janela->EmAtualizacao()) {
-        ASSERT_TRUE(fim.wait(20000));
-    }
+    ASSERT_TRUE(Sossegar(*j.janela, 20000));
 
     const auto registros = j.registros();
     ASSERT_EQ(registros.size(), 1U);

@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
     opcoes.pastasDosRegistros = { opcoes.arquivoIni.parent_path() / "registros" };
     opcoes.aoCriar = [&caixas](TFMain& janela) {
         QObject::connect(&janela, &TFMain::AtualizacaoTerminada, [] { Dizer("terminou"); });
-        QTimer::singleShot(0, &janela, [] { Dizer("mostrada"); });
+        QObject::connect(&janela, &TFMain::Aberta, [] { Dizer("mostrada"); });
 
         // The closing notice, said once each time it shows.
         auto* vigia = new QTimer(&janela);

@@ -166,9 +166,10 @@ TEST(Cortes, UnreachableWhenAtualizarIsPressedTheWindowWaitsResponsiveAndWritesN
     const auto antes = Sequenciador(r.s);
     r.servidor.Cortar();
 
-    // The click returns when the wait on the server is over; the timers run meanwhile.
+    // The wait on the server ends with the click's box; the timers run meanwhile.
     Vigia vigia;
     j.janela->BtnAtualizar->click();
+    Sossegar(*j.janela, 60000);
     const qint64 ms = vigia.relogio.elapsed();
     vigia.timer.stop();
     std::cout << "[ Cortes ] Atualizar: indicator after " << vigia.msAteOAviso << " ms, box after " << ms / 1000.0
@@ -216,8 +217,9 @@ TEST(Cortes, ClosingWhileAtualizarWaitsOnAnUnreachableServerHidesAtOnceAndEndsQu
             escondida = vigia.relogio.elapsed();
     });
     fechar.start(1000);
-    // Returns once the wait is over, so nothing of it outlives the test.
     j.janela->BtnAtualizar->click();
+    // Until the wait is over, so that nothing of it outlives the test.
+    Sossegar(*j.janela, 60000);
     const qint64 ms = vigia.relogio.elapsed();
     vigia.timer.stop();
     std::cout << "[ Cortes ] closed at " << fechada << " ms, hidden at " << escondida << " ms, wait over at "

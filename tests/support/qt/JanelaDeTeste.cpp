@@ -32,7 +32,7 @@ JanelaDeTeste::JanelaDeTeste(const std::optional<std::string>& textoIni, unsigne
     , dm(ini, porta)
     , janela(std::make_unique<TFMain>(dm, caixas, std::vector { dir.caminho() / "registros" }))
 {
-    mostrar();
+    aguardarAbertura();
 }
 
 JanelaDeTeste::JanelaDeTeste(const std::string& textoIni, unsigned porta)
@@ -45,12 +45,14 @@ JanelaDeTeste::JanelaDeTeste(const std::filesystem::path& arquivoIni, unsigned p
     , dm(ini, porta)
     , janela(std::make_unique<TFMain>(dm, caixas, std::vector { dir.caminho() / "registros" }))
 {
-    mostrar();
+    aguardarAbertura();
 }
 
-void JanelaDeTeste::mostrar()
+void JanelaDeTeste::aguardarAbertura()
 {
-    janela->show();
+    // The window shows itself once its start-up on the server has ended.
+    QSignalSpy aberta(janela.get(), &TFMain::Aberta);
+    aberta.wait(kMsAteAAbertura);
     QApplication::processEvents();
 }
 
@@ -91,11 +93,14 @@ FechaNaoEncontradas::FechaNaoEncontradas()
 
 bool Atualizar(TFMain& janela, int msLimite)
 {
-    QSignalSpy fim(&janela, &TFMain::AtualizacaoTerminada);
     janela.BtnAtualizar->click();
-    if (!janela.EmAtualizacao())
-        return true; // refused before it started, through the default report
-    return fim.wait(msLimite);
+    // Ended, or refused before it started through the default report.
+    return Sossegar(janela, msLimite);
+}
+
+bool Sossegar(TFMain& janela, int msLimite)
+{
+    return QTest::qWaitFor([&] { return janela.Ociosa(); }, msLimite);
 }
 
 QLabel* AvisoDeConexaoVisivel()

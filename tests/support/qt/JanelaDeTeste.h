@@ -38,9 +38,13 @@ public:
     std::deque<Resposta> respostas;
 };
 
-// The main window, created and shown as the program does, from a settings file in a folder of its
-// own; the port is the data module's, as the program's is. Its run records go to registros/ there.
+// The main window, created as the program does, from a settings file in a folder of its own, once
+// it has shown itself; the port is the data module's, as the program's is. Its run records go to
+// registros/ there.
 struct JanelaDeTeste {
+    // Beyond a start-up that waits out a year-long lock on a store's server.
+    static constexpr int kMsAteAAbertura = 120000;
+
     // On the test's own database.
     explicit JanelaDeTeste(const BancoDeTeste& banco, const std::string& filial = "1");
     // On any server, its password scrambled into the file.
@@ -63,7 +67,7 @@ struct JanelaDeTeste {
     std::unique_ptr<TFMain> janela;
 
 private:
-    void mostrar();
+    void aguardarAbertura();
 };
 
 // Closes each not-found window as it opens, so that a run can end, and keeps what it showed.
@@ -77,6 +81,10 @@ struct FechaNaoEncontradas {
 
 // Clicks "&Atualizar" and waits for the run to end; false when it did not end in time.
 bool Atualizar(TFMain& janela, int msLimite = 30000);
+
+// Waits for what a click began (the check on the server, the question, the preview, the run) to
+// end; false when it did not end in time.
+bool Sossegar(TFMain& janela, int msLimite = 30000);
 
 // The "Conectando a …" indicator while it is on screen, else null.
 QLabel* AvisoDeConexaoVisivel();
