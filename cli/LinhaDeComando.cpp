@@ -1,6 +1,9 @@
 #include "LinhaDeComando.h"
 
+#include "RelatorioJson.h"
+
 #include <fstream>
+#include <optional>
 
 LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos)
 {
@@ -12,6 +15,7 @@ LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos)
         { "--help", &OpcoesDoConsole::ajuda }, { "-h", &OpcoesDoConsole::ajuda },
         { "--versao", &OpcoesDoConsole::versao }, { "--version", &OpcoesDoConsole::versao },
     };
+    std::optional<std::string> paralelo;
     for (std::size_t i = 0; i < argumentos.size(); ++i) {
         const std::string& a = argumentos[i];
         bool conhecida = false;
@@ -23,30 +27,63 @@ LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos)
         }
         if (conhecida)
             continue;
-        if (a == "--ini" || a.rfind("--ini=", 0) == 0) {
-            std::string arquivo = a == "--ini" ? (i + 1 < argumentos.size() ? argumentos[++i] : "") : a.substr(6);
-            if (arquivo.empty())
+        // "--opcao VALOR" or "--opcao=VALOR"; nothing when a is not that option.
+        const auto valorDe = [&](const std::string& opcao) -> std::optional<std::string> {
+            if (a == opcao)
+                return i + 1 < argumentos.size() ? argumentos[++i] : "";
+            if (a.rfind(opcao + "=", 0) == 0)
+                return a.substr(opcao.size() + 1);
+            return std::nullopt;
+        };
+        if (const auto arquivo = valorDe("--ini")) {
+            if (arquivo->empty())
                 return { o, "--ini pede o caminho de um arquivo" };
             if (o.ini)
                 return { o, "--ini foi dado mais de uma vez" };
             // The console's own encoding, as main() receives it.
-            o.ini = std::filesystem::path(arquivo);
+            o.ini = std::filesystem::path(*arquivo);
+            continue;
+        }
+        if (const auto pasta = valorDe("--lojas")) {
+            if (pasta->empty())
+                return { o, "--lojas pede o caminho de uma pasta" };
+            if (o.lojas)
+                return { o, "--lojas foi dado mais de uma vez" };
+            o.lojas = std::filesystem::path(*pasta);
+            continue;
+        }
+        if (const auto numero = valorDe("--paralelo")) {
+            if (paralelo)
+                return { o, "--paralelo foi dado mais de uma vez" };
+            paralelo = *numero;
             continue;
         }
         return { o, a.rfind("-", 0) == 0 ? "opção desconhecida: " + a : "argumento inesperado: " + a };
+    }
+    if (o.ini && o.lojas)
+        return { o, "--ini e --lojas não vão juntos: cada loja da pasta tem o seu arquivo" };
+    if (paralelo) {
+        if (!o.lojas)
+            return { o, "--paralelo só vale com --lojas" };
+        const std::string fora = "--paralelo pede um número de 1 a " + std::to_string(kMaximoDeLojasAoMesmoTempo);
+        if (paralelo->empty() || paralelo->size() > 3
+            || paralelo->find_first_not_of("0123456789") != std::string::npos)
+            return { o, fora };
+        o.paralelo = std::stoul(*paralelo);
+        if (o.paralelo < 1 || o.paralelo > kMaximoDeLojasAoMesmoTempo)
+            return { o, fora };
     }
     return leitura;
 }
 
 std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo)
 {
-    const std::u8string nome = arquivo.u8string();
-    const std::string texto(nome.begin(), nome.end());
+    const std::string texto = Utf8DoCaminho(arquivo);
     std::error_code erro;
     const auto situacao = std::filesystem::status(arquivo, erro);
     if (situacao.type() == std::filesystem::file_type::not_found)
-        return "--ini: o arquivo " + texto + " não existe";
-    const std::string ilegivel = "--ini: o arquivo " + texto + " não pode ser lido";
+        return "o arquivo " + texto + " não existe";
+    const std::string ilegivel = "o arquivo " + texto + " não pode ser lido";
     // A folder opens on some systems and reads nothing.
     if (erro || !std::filesystem::is_regular_file(situacao))
         return ilegivel;
@@ -61,6 +98,7 @@ std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo)
 std::string TextoDeAjuda()
 {
     return "Uso: quorvel-cli [--ini ARQUIVO] [--nlanc] [--previa] [--json] [--rapido]\n"
+           "     quorvel-cli --lojas PASTA [--paralelo N] [--nlanc] [--previa] [--json] [--rapido]\n"
            "\n"
            "Acerta os sequenciadores do banco de sistema_vora.ini como o botão Atualizar do\n"
            "Quorvel, com os mesmos comandos, e mostra as linhas que a janela mostra.\n"
@@ -72,6 +110,11 @@ std::string TextoDeAjuda()
            "  --json         escreve em stdout um relatório JSON; o registro vai para stderr\n"
            "  --rapido       lê a última chave pelo índice onde isso dá o mesmo valor\n"
            "                 (também com [Quorvel] rapido=1 no arquivo, como a janela)\n"
+           "  --lojas PASTA  atualiza cada loja da pasta: cada arquivo .ini dela é o\n"
+           "                 sistema_vora.ini de uma loja, e o nome do arquivo é o da loja;\n"
+           "                 mostra uma linha por loja e, no fim, um quadro com as que falharam\n"
+           "                 primeiro; com --json, um objeto JSON por loja, um por linha\n"
+           "  --paralelo N   quantas lojas ao mesmo tempo com --lojas (8 sem esta opção)\n"
            "  --versao       mostra a versão\n"
            "\n"
            "Código de saída:\n"
@@ -81,6 +124,8 @@ std::string TextoDeAjuda()
            "  4    sem conexão com o servidor ou login recusado: nada foi enviado\n"
            "  5    parada por um erro (a mensagem sai em stderr)\n"
            "  130  parada por Ctrl+C (o comando em curso é cancelado no servidor)\n"
+           "  Com --lojas: 0 quando todas concluíram; senão o código da primeira loja,\n"
+           "  pela ordem dos nomes, que não concluiu.\n"
            "\n"
            "Cada atualização deixa um arquivo na pasta registros ao lado do programa\n"
            "(ou na pasta de dados do usuário, quando essa não aceita gravação).\n";

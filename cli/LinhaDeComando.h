@@ -2,13 +2,21 @@
 
 #include "DesfechoDaAtualizacao.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+// Stores run at once from a folder, unless --paralelo says otherwise; and the most it takes.
+inline constexpr std::size_t kLojasAoMesmoTempo = 8;
+inline constexpr std::size_t kMaximoDeLojasAoMesmoTempo = 256;
+
 struct OpcoesDoConsole {
     std::optional<std::filesystem::path> ini; // sistema_vora.ini beside the program when absent
+    // A folder of stores' settings files, each run as one store (never with ini).
+    std::optional<std::filesystem::path> lojas;
+    std::size_t paralelo = kLojasAoMesmoTempo;
     bool nlanc = false;
     bool previa = false;
     bool json = false;
@@ -24,9 +32,10 @@ struct LeituraDasOpcoes {
 };
 LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos);
 
-// What is wrong with the file that --ini names: it does not exist, or it cannot be read; empty
-// when it can. Unlike sistema_vora.ini beside the program, whose absence gives the defaults, a
-// file named on purpose that is not there is a mistake, not an empty file.
+// What is wrong with a settings file named on purpose (--ini, or a store's in --lojas): it does
+// not exist, or it cannot be read; empty when it can. Unlike sistema_vora.ini beside the
+// program, whose absence gives the defaults, such a file that is not there is a mistake, not an
+// empty file.
 std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo);
 
 // The --help text.

@@ -97,34 +97,43 @@ std::string nlanc(const ResumoDaAtualizacao& r)
         + (lida ? std::to_string(c->valorNovo) : "null") + ", \"erro\": " + (c ? erroOuNulo(c->erro) : "null") + "}";
 }
 
-} // namespace
-
-std::string RelatorioJson(const ResumoDaAtualizacao& r, int codigoDeSaida, const std::optional<std::string>& registro)
+// The report's fields in order, each as its JSON text; the tables one a line when on several lines.
+std::string objeto(const ResumoDaAtualizacao& r, int codigoDeSaida, const std::optional<std::string>& registro,
+    bool emUmaLinha)
 {
-    std::string j = "{\n";
-    j += "  \"programa\": " + texto(r.programa) + ",\n";
-    j += "  \"versao\": " + texto(kVersaoDoPrograma) + ",\n";
-    j += std::string("  \"previa\": ") + (r.previa ? "true" : "false") + ",\n";
-    j += "  \"servidor\": " + texto(r.servidor) + ",\n";
-    j += "  \"banco\": " + texto(r.banco) + ",\n";
-    j += "  \"usuario\": " + texto(r.usuario) + ",\n";
-    j += "  \"codfisica\": " + texto(r.codFisica) + ",\n";
-    j += "  \"filial\": " + (r.filial ? std::to_string(*r.filial) : std::string("null")) + ",\n";
-    j += std::string("  \"desfecho\": \"") + SentidoDe(r.desfecho).json + "\",\n";
-    j += "  \"codigo_de_saida\": " + std::to_string(codigoDeSaida) + ",\n";
-    j += "  \"erro\": " + erroOuNulo(r.erro.mensagem) + ",\n";
-    j += std::string("  \"tipo_do_erro\": ") + (r.erro.tipo == TipoDoErro::Nenhum ? "null" : texto(SentidoDe(r.erro.tipo).json))
-        + ",\n";
-    j += "  \"codigo_do_erro\": " + (r.erro.codigo != 0 ? std::to_string(r.erro.codigo) : std::string("null")) + ",\n";
-    j += "  \"nlanc\": " + nlanc(r) + ",\n";
-    j += "  \"tabelas\": [";
+    const std::string quebra = emUmaLinha ? "" : "\n";
+    const std::string recuo = emUmaLinha ? "" : "  ";
+    std::string j = "{" + quebra;
+    bool primeiro = true;
+    const auto campo = [&](const char* chave, const std::string& valor) {
+        j += (primeiro ? "" : emUmaLinha ? ", " : ",\n") + recuo + "\"" + chave + "\": " + valor;
+        primeiro = false;
+    };
+    if (emUmaLinha)
+        campo("loja", texto(r.loja));
+    campo("programa", texto(r.programa));
+    campo("versao", texto(kVersaoDoPrograma));
+    campo("previa", r.previa ? "true" : "false");
+    campo("servidor", texto(r.servidor));
+    campo("banco", texto(r.banco));
+    campo("usuario", texto(r.usuario));
+    campo("codfisica", texto(r.codFisica));
+    campo("filial", r.filial ? std::to_string(*r.filial) : std::string("null"));
+    campo("desfecho", std::string("\"") + SentidoDe(r.desfecho).json + "\"");
+    campo("codigo_de_saida", std::to_string(codigoDeSaida));
+    campo("erro", erroOuNulo(r.erro.mensagem));
+    campo("tipo_do_erro", r.erro.tipo == TipoDoErro::Nenhum ? "null" : texto(SentidoDe(r.erro.tipo).json));
+    campo("codigo_do_erro", r.erro.codigo != 0 ? std::to_string(r.erro.codigo) : std::string("null"));
+    campo("nlanc", nlanc(r));
+    std::string tabelas = "[";
     std::string naoEncontradas;
     for (std::size_t i = 0; i < r.tabelas.size(); ++i) {
         const ContadorDaTabela& c = r.tabelas[i];
         const bool comValor
             = c.situacao == ContadorDaTabela::Situacao::Gravado || c.situacao == ContadorDaTabela::Situacao::Previsto;
-        j += std::string(i == 0 ? "\n" : ",\n") + "    {\"tabela\": " + texto(c.tabela) + ", \"situacao\": \""
-            + situacao(c.situacao) + "\", \"sequenciador\": " + (comValor ? texto(c.sequenciador) : "null")
+        tabelas += std::string(i == 0 ? "" : ",") + (emUmaLinha ? (i == 0 ? "" : " ") : "\n    ") + "{\"tabela\": "
+            + texto(c.tabela) + ", \"situacao\": \"" + situacao(c.situacao)
+            + "\", \"sequenciador\": " + (comValor ? texto(c.sequenciador) : "null")
             + ", \"entrada\": " + (comValor ? texto(c.entrada) : "null")
             + ", \"valor_antigo\": " + (comValor ? textoOuNulo(c.valorAntigo) : "null")
             + ", \"valor_novo\": " + (comValor ? std::to_string(c.valorNovo) : "null")
@@ -132,12 +141,31 @@ std::string RelatorioJson(const ResumoDaAtualizacao& r, int codigoDeSaida, const
         if (c.situacao == ContadorDaTabela::Situacao::NaoEncontrada)
             naoEncontradas += (naoEncontradas.empty() ? "" : ", ") + texto(c.tabela);
     }
-    j += r.tabelas.empty() ? "],\n" : "\n  ],\n";
-    j += "  \"nao_encontradas\": [" + naoEncontradas + "],\n";
-    j += "  \"avisos\": [";
+    campo("tabelas", tabelas + (r.tabelas.empty() || emUmaLinha ? "]" : "\n  ]"));
+    campo("nao_encontradas", "[" + naoEncontradas + "]");
+    std::string avisos = "[";
     for (std::size_t i = 0; i < r.avisos.size(); ++i)
-        j += (i == 0 ? "" : ", ") + texto(r.avisos[i]);
-    j += "],\n";
-    j += "  \"registro\": " + textoOuNulo(registro) + "\n";
-    return j + "}\n";
+        avisos += (i == 0 ? "" : ", ") + texto(r.avisos[i]);
+    campo("avisos", avisos + "]");
+    campo("registro", textoOuNulo(registro));
+    return j + quebra + "}\n";
+}
+
+} // namespace
+
+std::string RelatorioJson(const ResumoDaAtualizacao& r, int codigoDeSaida, const std::optional<std::string>& registro)
+{
+    return objeto(r, codigoDeSaida, registro, false);
+}
+
+std::string RelatorioJsonEmUmaLinha(
+    const ResumoDaAtualizacao& r, int codigoDeSaida, const std::optional<std::string>& registro)
+{
+    return objeto(r, codigoDeSaida, registro, true);
+}
+
+std::string Utf8DoCaminho(const std::filesystem::path& caminho)
+{
+    const std::u8string texto = caminho.u8string();
+    return std::string(texto.begin(), texto.end());
 }

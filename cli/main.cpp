@@ -2,6 +2,8 @@
 
 #include "AtualizacaoNoConsole.h"
 #include "LinhaDeComando.h"
+#include "ListaDeLojas.h"
+#include "LojasNoConsole.h"
 #include "Plataforma.h"
 #include "RegistroDaAtualizacao.h"
 
@@ -25,9 +27,18 @@ int main(int argc, char* argv[])
     }
     if (leitura.opcoes.ini) {
         if (const std::string problema = ProblemaDoArquivoIni(*leitura.opcoes.ini); !problema.empty()) {
-            std::cerr << "quorvel-cli: " << problema << "\n\n" << TextoDeAjuda();
+            std::cerr << "quorvel-cli: --ini: " << problema << "\n\n" << TextoDeAjuda();
             return CodigoDeSaida::ArgumentosInvalidos;
         }
+    }
+    if (leitura.opcoes.lojas) {
+        const LeituraDasLojas lojas = LerListaDeLojas(*leitura.opcoes.lojas);
+        if (!lojas.erro.empty()) {
+            std::cerr << "quorvel-cli: --lojas: " << lojas.erro << "\n\n" << TextoDeAjuda();
+            return CodigoDeSaida::ArgumentosInvalidos;
+        }
+        return ExecutarLojasNoConsole(
+            leitura.opcoes, lojas.lojas, std::cout, std::cerr, ErrosVaoParaTerminal(), PastasDosRegistros());
     }
     return ExecutarNoConsole(leitura.opcoes, std::cout, std::cerr, PastasDosRegistros());
 }

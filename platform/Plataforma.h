@@ -24,6 +24,8 @@ DataHoraLocal AgoraLocal();
 
 // True when standard input is a terminal.
 bool EntradaEhTerminal();
+// True when standard error is a terminal (a console on Windows), where a line may be rewritten.
+bool ErrosVaoParaTerminal();
 
 // Reads one line from the terminal without echo, after writing the prompt to standard error.
 // Empty on end of input.

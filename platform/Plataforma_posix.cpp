@@ -63,6 +63,11 @@ bool EntradaEhTerminal()
     return isatty(STDIN_FILENO) != 0;
 }
 
+bool ErrosVaoParaTerminal()
+{
+    return isatty(STDERR_FILENO) != 0;
+}
+
 std::filesystem::path DiretorioDeDadosDoUsuario()
 {
     // The XDG rule: a relative XDG_DATA_HOME is ignored.

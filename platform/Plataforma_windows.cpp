@@ -91,6 +91,11 @@ bool EntradaEhTerminal()
     return _isatty(_fileno(stdin)) != 0;
 }
 
+bool ErrosVaoParaTerminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
 std::filesystem::path DiretorioDeDadosDoUsuario()
 {
     const auto variavel = [](const wchar_t* nome) {

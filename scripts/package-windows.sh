@@ -6,7 +6,7 @@
 #
 # Everything the programs load comes along, stripped: the Qt DLLs and plugins, libmariadb.dll
 # and its client plugins (plugin/), the mingw runtime, Qt's Portuguese translation; then the
-# example settings file, LEIA-ME.txt and the licences. A DLL that some file imports and that is
+# example settings file, the example folder of stores (lojas-exemplo/), LEIA-ME.txt and the licences. A DLL that some file imports and that is
 # neither in the package nor part of Windows fails the script. Prints the zip's path.
 set -euo pipefail
 # shellcheck source=lib/common.sh
@@ -61,6 +61,10 @@ dos_text() {
 }
 dos_text "$ROOT/packaging/windows/LEIA-ME.txt" "$stage/LEIA-ME.txt"
 sed -e 's/$/\r/' "$ROOT/packaging/windows/sistema_vora.exemplo.ini" >"$stage/sistema_vora.exemplo.ini"
+mkdir "$stage/lojas-exemplo"
+for f in "$ROOT"/packaging/windows/lojas-exemplo/*.ini; do
+  sed -e 's/$/\r/' "$f" >"$stage/lojas-exemplo/$(basename "$f")"
+done
 dos_text "$sdk/FONTES.txt" "$stage/licencas/FONTES.txt"
 for f in "$sdk"/qt/licencas/*; do dos_text "$f" "$stage/licencas/Qt/$(basename "$f")"; done
 dos_text "$sdk/mariadb/licencas/COPYING.LIB" "$stage/licencas/MariaDB-Connector-C/COPYING.LIB.txt"

@@ -4,10 +4,8 @@
 #include "Plataforma.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -182,8 +180,23 @@ fs::path TDiarioNlanc::Gravar(const ConteudoNlanc& conteudo) const
         + (falhas.empty() ? std::string("nenhuma pasta") : falhas) + "; a Nlanc não foi alterada.");
 }
 
+TDiarioNlanc TDiarioNlanc::SoDoBanco(const std::string& servidor, const std::string& banco) const
+{
+    TDiarioNlanc diario(pastas_);
+    diario.soDoBanco_ = ArquivoDoDiarioNlanc({}, servidor, banco).stem().string();
+    return diario;
+}
+
 std::vector<DiarioDeixado> TDiarioNlanc::Deixados() const
 {
+    // The name Gravar gives, or one numbered after it ("-2") when that one was taken.
+    const auto ehDoBanco = [this](const fs::path& arquivo) {
+        const std::string nome = arquivo.stem().string();
+        if (soDoBanco_.empty() || nome == soDoBanco_)
+            return true;
+        return nome.size() > soDoBanco_.size() + 1 && nome.rfind(soDoBanco_ + "-", 0) == 0
+            && nome.find_first_not_of("0123456789", soDoBanco_.size() + 1) == std::string::npos;
+    };
     std::vector<DiarioDeixado> saida;
     std::vector<fs::path> vistas;
     for (const fs::path& pasta : pastas_) {
@@ -194,7 +207,7 @@ std::vector<DiarioDeixado> TDiarioNlanc::Deixados() const
         std::vector<fs::path> arquivos;
         std::error_code erro;
         for (fs::directory_iterator it(pasta, erro), fim; !erro && it != fim; it.increment(erro)) {
-            if (ehDiario(*it))
+            if (ehDiario(*it) && ehDoBanco(it->path()))
                 arquivos.push_back(it->path());
         }
         std::sort(arquivos.begin(), arquivos.end());
@@ -235,9 +248,11 @@ void RemoverDiarioNlanc(const fs::path& arquivo)
 
 fs::path GuardarDiarioNlancAParte(const fs::path& arquivo)
 {
-    const std::time_t agora = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    char data[32];
-    std::strftime(data, sizeof(data), "%Y%m%d-%H%M%S", std::localtime(&agora));
+    // Not std::localtime, which stores of a folder setting journals aside at once would share.
+    const DataHoraLocal agora = AgoraLocal();
+    char data[64];
+    std::snprintf(data, sizeof data, "%04d%02d%02d-%02d%02d%02d", agora.ano, agora.mes, agora.dia, agora.hora,
+        agora.minuto, agora.segundo);
     // Two set aside in the same second keep both.
     const auto destino = nomeLivre(arquivo.parent_path(), arquivo.filename().string() + "." + data, "");
     std::error_code erro;

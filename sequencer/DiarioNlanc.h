@@ -34,6 +34,11 @@ public:
 
     const std::vector<std::filesystem::path>& Pastas() const { return pastas_; }
 
+    // The same folders, where only servidor's banco's journals are looked for, told by their
+    // names without being opened: for a folder of many stores' settings files whose runs go on
+    // at once, each store with its own journals, and none reading another's as it is written.
+    TDiarioNlanc SoDoBanco(const std::string& servidor, const std::string& banco) const;
+
     // The journal of conteudo's database, on disk when it returns. Raises ErroGeral when no
     // folder takes it.
     std::filesystem::path Gravar(const ConteudoNlanc& conteudo) const;
@@ -42,6 +47,8 @@ public:
 
 private:
     std::vector<std::filesystem::path> pastas_;
+    // The name (without its extension) of the one database's journal looked for; empty for all.
+    std::string soDoBanco_;
 };
 
 // A journal's rows. Raises ErroGeral when the file is not a whole journal.

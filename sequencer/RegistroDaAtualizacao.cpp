@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <string_view>
 #include <stdexcept>
 
 #ifndef QUORVEL_VERSAO
@@ -22,21 +24,29 @@ std::string doisDigitos(int n, int largura = 2)
     return texto;
 }
 
-std::string nomeDoArquivo(const DataHoraLocal& t, const std::string& programa, int repeticao)
+// The piece of a record's name that tells its store: "@Sao_Paulo", or nothing for a run of no store.
+std::string parteDaLoja(const std::string& loja)
+{
+    // Appended, not "@" + a temporary, for GCC 12's false overlap.
+    return loja.empty() ? std::string() : std::string("@").append(LojaNoNomeDoArquivo(loja));
+}
+
+std::string nomeDoArquivo(const DataHoraLocal& t, const ResumoDaAtualizacao& resumo, int repeticao)
 {
     // Appended piece by piece: GCC 12 sees an overlap that is not there in "-" + a temporary.
     std::string nome = doisDigitos(t.ano, 4);
     for (const std::string& parte : { doisDigitos(t.mes), doisDigitos(t.dia), std::string("-"), doisDigitos(t.hora),
              doisDigitos(t.minuto), doisDigitos(t.segundo), std::string("-"), doisDigitos(t.milissegundo, 3),
-             std::string("-"), programa })
+             std::string("-"), resumo.programa })
         nome += parte;
     if (repeticao > 1)
         nome.append("-").append(std::to_string(repeticao));
-    return nome.append(".txt");
+    return nome.append(parteDaLoja(resumo.loja)).append(".txt");
 }
 
-// Only the names this program gives ("20250131-140322-512-..."), never another file of the folder.
-bool ehRegistro(const fs::path& arquivo)
+// Only the names this program gives ("20250131-140322-512-..."), never another file of the folder;
+// and of them only those of the store whose parteDaLoja is given.
+bool ehRegistro(const fs::path& arquivo, const std::string& daLoja)
 {
     const std::string nome = arquivo.filename().string();
     if (nome.size() < 20 || arquivo.extension() != ".txt")
@@ -46,15 +56,18 @@ bool ehRegistro(const fs::path& arquivo)
         if (separador ? nome[i] != '-' : (nome[i] < '0' || nome[i] > '9'))
             return false;
     }
-    return nome[19] == '-';
+    const std::size_t arroba = std::min(nome.find('@'), nome.size() - 4);
+    return nome[19] == '-' && nome.substr(arroba, nome.size() - 4 - arroba) == daLoja;
 }
 
-void removerAntigos(const fs::path& pasta)
+// A store's records are counted apart: a folder of many stores would otherwise push out every
+// other record, of that store and of the others, at each run of the folder.
+void removerAntigos(const fs::path& pasta, const std::string& daLoja)
 {
     std::error_code erro;
     std::vector<fs::path> registros;
     for (fs::directory_iterator it(pasta, erro), fim; !erro && it != fim; it.increment(erro)) {
-        if (ehRegistro(it->path()))
+        if (ehRegistro(it->path(), daLoja))
             registros.push_back(it->path());
     }
     if (registros.size() <= kRegistrosGuardados)
@@ -162,8 +175,36 @@ std::string TextoDoRegistro(const ResumoDaAtualizacao& r, const DataHoraLocal& t
     return texto;
 }
 
+std::string LojaNoNomeDoArquivo(const std::string& loja)
+{
+    // U+00C0 to U+00FF, whose UTF-8 is C3 80 to C3 BF.
+    constexpr std::string_view kSemAcento = "AAAAAAACEEEEIIIIDNOOOOO_OUUUUY_saaaaaaaceeeeiiiidnooooo_ouuuuy_y";
+    std::string saida;
+    for (std::size_t i = 0; i < loja.size(); ++i) {
+        const auto c = static_cast<unsigned char>(loja[i]);
+        const bool simples = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+            || c == '-' || c == '_';
+        if (simples) {
+            saida += static_cast<char>(c);
+        } else if (c == 0xC3 && i + 1 < loja.size() && (static_cast<unsigned char>(loja[i + 1]) & 0xC0) == 0x80) {
+            saida += kSemAcento[static_cast<unsigned char>(loja[++i]) - 0x80];
+        } else {
+            // One '_' for a whole character of another script; its following bytes are skipped.
+            saida += '_';
+            while (c >= 0xC0 && i + 1 < loja.size() && (static_cast<unsigned char>(loja[i + 1]) & 0xC0) == 0x80)
+                ++i;
+        }
+    }
+    // Kept short, for the folder's path and the date before it.
+    return saida.substr(0, 60);
+}
+
 fs::path GravarRegistro(const ResumoDaAtualizacao& resumo, const std::vector<fs::path>& pastas)
 {
+    // The stores of a folder end at the same moment on threads of their own: a name is taken
+    // and written by one at a time.
+    static std::mutex mutexDosNomes;
+    std::lock_guard trava(mutexDosNomes);
     const DataHoraLocal agora = AgoraLocal();
     const std::string conteudo = paraOArquivo(TextoDoRegistro(resumo, agora));
     std::string falhas;
@@ -172,7 +213,7 @@ fs::path GravarRegistro(const ResumoDaAtualizacao& resumo, const std::vector<fs:
         fs::create_directories(pasta, erro);
         fs::path arquivo;
         for (int repeticao = 1; repeticao < 100; ++repeticao) {
-            arquivo = pasta / nomeDoArquivo(agora, resumo.programa, repeticao);
+            arquivo = pasta / nomeDoArquivo(agora, resumo, repeticao);
             if (!fs::exists(arquivo, erro))
                 break;
         }
@@ -181,7 +222,7 @@ fs::path GravarRegistro(const ResumoDaAtualizacao& resumo, const std::vector<fs:
             saida << conteudo;
             saida.close();
             if (saida) {
-                removerAntigos(pasta);
+                removerAntigos(pasta, parteDaLoja(resumo.loja));
                 return arquivo;
             }
         }

@@ -35,26 +35,21 @@ void TColetorDaAtualizacao::Nlanc(const ContadorNlanc& contador)
         seguinte_->Nlanc(contador);
 }
 
-namespace {
-
-// Widths in characters, not bytes: the names and values may carry accents.
-std::size_t largura(const std::string& texto)
+std::size_t Largura(const std::string& texto)
 {
     return static_cast<std::size_t>(std::count_if(
         texto.begin(), texto.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string aEsquerda(const std::string& texto, std::size_t n)
+std::string AEsquerda(const std::string& texto, std::size_t n)
 {
-    return texto + std::string(n > largura(texto) ? n - largura(texto) : 0, ' ');
+    return texto + std::string(n > Largura(texto) ? n - Largura(texto) : 0, ' ');
 }
 
-std::string aDireita(const std::string& texto, std::size_t n)
+std::string ADireita(const std::string& texto, std::size_t n)
 {
-    return std::string(n > largura(texto) ? n - largura(texto) : 0, ' ') + texto;
+    return std::string(n > Largura(texto) ? n - Largura(texto) : 0, ' ') + texto;
 }
-
-} // namespace
 
 std::string TextoDaPrevia(const ResumoDaAtualizacao& previa)
 {
@@ -91,22 +86,22 @@ std::string TextoDaPrevia(const ResumoDaAtualizacao& previa)
     }
 
     Linha titulo { "Tabela", "Gravaria em", "Atual", "Novo", {} };
-    std::size_t wTabela = largura(titulo.tabela), wDestino = largura(titulo.destino), wAtual = largura(titulo.atual),
-                wNovo = largura(titulo.novo);
+    std::size_t wTabela = Largura(titulo.tabela), wDestino = Largura(titulo.destino), wAtual = Largura(titulo.atual),
+                wNovo = Largura(titulo.novo);
     for (const Linha& l : linhas) {
-        wTabela = std::max(wTabela, largura(l.tabela));
+        wTabela = std::max(wTabela, Largura(l.tabela));
         // Only the lines with values set the width; the others run on.
         if (!l.novo.empty()) {
-            wDestino = std::max(wDestino, largura(l.destino));
-            wAtual = std::max(wAtual, largura(l.atual));
-            wNovo = std::max(wNovo, largura(l.novo));
+            wDestino = std::max(wDestino, Largura(l.destino));
+            wAtual = std::max(wAtual, Largura(l.atual));
+            wNovo = std::max(wNovo, Largura(l.novo));
         }
     }
     const auto formatar = [&](const Linha& l) {
-        std::string texto = aEsquerda(l.tabela, wTabela) + "  ";
+        std::string texto = AEsquerda(l.tabela, wTabela) + "  ";
         if (l.novo.empty())
             return texto + l.destino;
-        texto += aEsquerda(l.destino, wDestino) + "  " + aDireita(l.atual, wAtual) + "  " + aDireita(l.novo, wNovo);
+        texto += AEsquerda(l.destino, wDestino) + "  " + ADireita(l.atual, wAtual) + "  " + ADireita(l.novo, wNovo);
         if (!l.nota.empty())
             texto += "  " + l.nota;
         return texto;

@@ -12,6 +12,8 @@
 // came to, nlanc, and how it ended. Never the password.
 struct ResumoDaAtualizacao {
     std::string programa; // "janela" or "quorvel-cli"
+    // The store's name (UTF-8) when quorvel-cli runs it from a folder of stores; it names the record.
+    std::string loja;
     bool previa = false;
     std::string servidor;
     std::string banco;
@@ -44,6 +46,12 @@ public:
 private:
     TObservadorDaAtualizacao* seguinte_;
 };
+
+// A text's width in characters, not bytes (names and values may carry accents), and the text
+// padded with blanks to n of them, for the console's tables.
+std::size_t Largura(const std::string& texto);
+std::string AEsquerda(const std::string& texto, std::size_t n);
+std::string ADireita(const std::string& texto, std::size_t n);
 
 // The preview as the technician reads it, in the console and in the window: one line per table
 // with where its counter goes, what it holds now and what it would take, the counters that

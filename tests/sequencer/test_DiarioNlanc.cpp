@@ -345,3 +345,34 @@ TEST(DiarioNlanc, AJournalUnderTheFormerSingleNameIsStillRestored)
     EXPECT_EQ(loja.Nlanc(), "555");
     EXPECT_FALSE(fs::exists(antigo));
 }
+
+// The stores of a folder share it and run at once: each looks only for its own database's
+// journals, by their names, and never opens another's, half written or being removed.
+TEST(DiarioNlanc, AStoreOfAFolderLooksOnlyForItsOwnDatabasesJournals)
+{
+    DiretorioTemporario pasta;
+    const TDiarioNlanc todos({ pasta.caminho() });
+    const auto gravar = [&](const std::string& servidor, const std::string& banco) {
+        ConteudoNlanc c;
+        c.servidor = servidor;
+        c.banco = banco;
+        c.colunas = { "nlanc_id" };
+        c.linhas = { { Value("7") } };
+        return todos.Gravar(c);
+    };
+    std::vector<fs::path> destes = { gravar("loja", "vora"), gravar("loja", "vora") };
+    for (const auto& [servidor, banco] : { std::pair { "loja", "vora_2" }, { "loja", "vora-2" }, { "outra", "vora" } })
+        gravar(servidor, banco);
+    // Another store's, as it is being written.
+    pasta.escrever(ArquivoDoDiarioNlanc({}, "loja", "vora2").filename().string(), "Quorvel: linhas de nlanc");
+
+    const auto deixados = todos.SoDoBanco("loja", "vora").Deixados();
+
+    std::vector<fs::path> achados;
+    for (const DiarioDeixado& d : deixados)
+        achados.push_back(d.arquivo);
+    std::sort(achados.begin(), achados.end());
+    std::sort(destes.begin(), destes.end());
+    EXPECT_EQ(achados, destes);
+    EXPECT_TRUE(Contem(MensagemDe([&] { todos.Deixados(); }), "não é um registro"));
+}

@@ -7,7 +7,9 @@
 #include "Tabelas.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -319,4 +321,67 @@ TEST(RegistroDaAtualizacao, KeepsTheNewestRecordsAndNoOtherFileIsTouched)
     esperado.insert(esperado.end(), outros.begin(), outros.end());
     std::sort(esperado.begin(), esperado.end());
     EXPECT_EQ(ficaram, esperado);
+}
+
+namespace {
+
+struct CasoNomeDaLoja {
+    const char* descricao;
+    std::string loja;
+    std::string noNome;
+};
+
+const CasoNomeDaLoja kNomesDeLojas[] = {
+    { "accents and blanks", "São João da Boa Vista", "Sao_Joao_da_Boa_Vista" },
+    { "what a file system or a shell refuses", "Loja 1/2: \"Centro\" *?<>|\\@", "Loja_1_2___Centro_________" },
+    { "another script", "東京 Ñandú", "___Nandu" },
+    { "a long name, cut short", std::string(70, 'x'), std::string(60, 'x') },
+};
+
+class NomeDaLoja : public ::testing::TestWithParam<CasoNomeDaLoja> {};
+
+} // namespace
+
+TEST_P(NomeDaLoja, AStoresRecordIsNamedWithTheStoreInLettersEveryFileSystemTakes)
+{
+    DiretorioTemporario dir;
+    ResumoDaAtualizacao resumo;
+    resumo.programa = "quorvel-cli";
+    resumo.loja = GetParam().loja;
+    const fs::path arquivo = GravarRegistro(resumo, { dir.caminho() });
+    const std::string nome = arquivo.filename().string();
+    EXPECT_EQ(nome.substr(19), "-quorvel-cli@" + GetParam().noNome + ".txt") << nome;
+}
+
+INSTANTIATE_TEST_SUITE_P(, NomeDaLoja, ::testing::ValuesIn(kNomesDeLojas), PelaDescricao());
+
+// A folder of 200 stores would otherwise push every other record out at each of its runs.
+TEST(RegistroDaAtualizacao, AStoresRecordsAreCountedApartFromEveryOtherRecord)
+{
+    DiretorioTemporario dir;
+    const fs::path pasta = dir.caminho() / "registros";
+    fs::create_directories(pasta);
+    std::vector<std::string> antigos;
+    for (const char* parte : { "janela", "quorvel-cli@Leste", "quorvel-cli@Oeste" }) {
+        for (std::size_t i = 0; i < kRegistrosGuardados + 5; ++i) {
+            char nome[80];
+            std::snprintf(nome, sizeof nome, "2020%02zu%02zu-120000-000-%s.txt", 1 + i / 28, 1 + i % 28, parte);
+            antigos.push_back(nome);
+            std::ofstream(pasta / nome) << "antigo";
+        }
+    }
+
+    ResumoDaAtualizacao resumo;
+    resumo.programa = "quorvel-cli";
+    resumo.loja = "Leste";
+    GravarRegistro(resumo, { pasta });
+
+    std::map<std::string, std::size_t> porLoja;
+    for (const auto& e : fs::directory_iterator(pasta)) {
+        const std::string nome = e.path().filename().string();
+        ++porLoja[nome.find('@') == std::string::npos ? "" : nome.substr(nome.find('@'))];
+    }
+    EXPECT_EQ(porLoja["@Leste.txt"], kRegistrosGuardados);
+    EXPECT_EQ(porLoja["@Oeste.txt"], kRegistrosGuardados + 5);
+    EXPECT_EQ(porLoja[""], kRegistrosGuardados + 5);
 }

@@ -13,7 +13,8 @@
 #                   in the same order, and then its main window.
 #   console         quorvel-cli.exe on one database and the Linux quorvel-cli on an identical one
 #                   give the same JSON report; its log comes out in UTF-8, it leaves its record in
-#                   registros\, and a refused branch exits 3.
+#                   registros\, and a refused branch exits 3; so does a folder of two stores
+#                   (--lojas), one of them refused, each with its JSON line and its record.
 #
 # The zip is unpacked into an empty C:\ of a new wine prefix whose Z: drive (the Linux file
 # system) is removed, so only what the package carries can load. Each run has its own Xvfb,
@@ -380,7 +381,23 @@ PY
   status=0
   (cd "$WIN_DIR" && exec wine 'C:\Quorvel\quorvel-cli.exe') >/dev/null 2>&1 || status=$?
   [ "$status" -eq 3 ] || die "com a filial 7, quorvel-cli.exe terminou com $status, não 3"
-  say "OK: quorvel-cli.exe dá o relatório do Linux, em UTF-8, deixa o registro e sai com 3 numa filial recusada"
+  # A folder of stores, on threads of Windows: an accented name, and the refused branch's exit status.
+  mkdir "$WIN_DIR/lojas"
+  write_ini "$WIN_DIR/lojas/São João.ini" "$a" "$QUORVEL_TEST_USER" "$QUORVEL_TEST_PASSWORD" 1 "$LINUX_SENHA"
+  write_ini "$WIN_DIR/lojas/Bela Vista.ini" "$a" "$QUORVEL_TEST_USER" "$QUORVEL_TEST_PASSWORD" 7 "$LINUX_SENHA"
+  status=0
+  (cd "$WIN_DIR" && exec wine 'C:\Quorvel\quorvel-cli.exe' --lojas lojas --json) >"$work/lojas.json" 2>"$work/lojas.err" ||
+    status=$?
+  [ "$status" -eq 3 ] || { cat "$work/lojas.err" >&2; die "com --lojas, quorvel-cli.exe terminou com $status, não 3"; }
+  /usr/bin/python3 - "$work/lojas.json" <<'PY' || die "os relatórios de --lojas de quorvel-cli.exe não são os esperados"
+import json, sys
+lojas = {r["loja"]: r["desfecho"] for r in map(json.loads, open(sys.argv[1], encoding="utf-8"))}
+sys.exit(lojas != {"São João": "concluida", "Bela Vista": "filial_recusada"})
+PY
+  for loja in Sao_Joao Bela_Vista; do
+    compgen -G "$WIN_DIR/registros/*-quorvel-cli@$loja.txt" >/dev/null || die "com --lojas, $loja não deixou seu registro"
+  done
+  say "OK: quorvel-cli.exe dá o relatório do Linux, em UTF-8, deixa o registro e sai com 3 numa filial recusada, também com --lojas"
 }
 
 start_display "$work" 1024x768

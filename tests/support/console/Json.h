@@ -17,6 +17,8 @@ struct Json {
     std::map<std::string, Json> objeto;
 
     bool nulo() const { return tipo == Tipo::Nulo; }
+    // The same value, key for key; a number as written.
+    bool operator==(const Json&) const = default;
     const Json& operator[](const std::string& chave) const
     {
         if (tipo != Tipo::Objeto)

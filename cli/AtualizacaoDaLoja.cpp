@@ -1,0 +1,227 @@
+#include "AtualizacaoDaLoja.h"
+
+#include "AberturaDaAtualizacao.h"
+#include "AtualizacaoSequenciador.h"
+#include "DiarioNlanc.h"
+#include "FilialDaAtualizacao.h"
+#include "Plataforma.h"
+
+// Passes the run's reports on under the run's lock, which an end that does not wait for the run
+// (EncerrarComoParada) takes too.
+class TObservadorTrancado : public TObservadorDaAtualizacao {
+public:
+    TObservadorTrancado(TObservadorDaAtualizacao& seguinte, std::recursive_mutex& mutex)
+        : seguinte_(seguinte)
+        , mutex_(mutex)
+    {
+    }
+    void Linha(const std::string& texto) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Linha(texto);
+    }
+    void Progresso(std::size_t n, std::size_t total) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Progresso(n, total);
+    }
+    void Aviso(const std::string& texto) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Aviso(texto);
+    }
+    void Tabela(const ContadorDaTabela& contador) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Tabela(contador);
+    }
+    void Nlanc(const ContadorNlanc& contador) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Nlanc(contador);
+    }
+
+private:
+    TObservadorDaAtualizacao& seguinte_;
+    std::recursive_mutex& mutex_;
+};
+
+// What a stop reaches: the run once there is one; before it, the link, since nothing has been
+// written; after it, nothing.
+class TParadaDaLoja {
+public:
+    explicit TParadaDaLoja(TDM& dm) : dm_(dm) {}
+
+    void Pedir()
+    {
+        std::lock_guard trava(mutex_);
+        pedida_ = true;
+        if (atualizacao_ != nullptr)
+            atualizacao_->Parar();
+        else if (!depoisDaAtualizacao_)
+            dm_.Conexao.cancel();
+    }
+    bool Pedida() const { return pedida_; }
+    bool NoInseparavel()
+    {
+        std::lock_guard trava(mutex_);
+        return atualizacao_ != nullptr && atualizacao_->NoInseparavel();
+    }
+
+    void Acompanhar(TAtualizacaoSequenciador& atualizacao)
+    {
+        std::lock_guard trava(mutex_);
+        atualizacao_ = &atualizacao;
+        if (pedida_)
+            atualizacao.Parar();
+    }
+    void Terminou()
+    {
+        std::lock_guard trava(mutex_);
+        atualizacao_ = nullptr;
+        depoisDaAtualizacao_ = true;
+    }
+
+private:
+    TDM& dm_;
+    std::mutex mutex_;
+    std::atomic<bool> pedida_ { false };
+    TAtualizacaoSequenciador* atualizacao_ = nullptr;
+    bool depoisDaAtualizacao_ = false;
+};
+
+TAtualizacaoDaLoja::Ini TAtualizacaoDaLoja::LerIni(const LojaDoConsole& loja)
+{
+    Ini ini;
+    try {
+        ini.arquivo = loja.ini ? *loja.ini : DiretorioDoPrograma() / kArquivoIni;
+        // A file that cannot be read reads as empty, and its defaults as another database.
+        if (!loja.nome.empty())
+            ini.problema = ProblemaDoArquivoIni(ini.arquivo);
+        if (ini.problema.empty())
+            ini.configuracao = LerConfiguracao(ini.arquivo);
+    } catch (const std::exception& e) {
+        ini.problema = e.what();
+    }
+    return ini;
+}
+
+TAtualizacaoDaLoja::TAtualizacaoDaLoja(const LojaDoConsole& loja, const OpcoesDoConsole& opcoes,
+    std::vector<std::filesystem::path> pastasDosRegistros, TObservadorDaAtualizacao* observador, AoEncerrar aoEncerrar)
+    : coletor_(observador)
+    , observador_(std::make_unique<TObservadorTrancado>(coletor_, mutex_))
+    , aoEncerrar_(std::move(aoEncerrar))
+    , pastasDosRegistros_(std::move(pastasDosRegistros))
+    , opcoes_(opcoes)
+    , loja_(loja)
+    , ini_(LerIni(loja))
+    , dm_(ini_.arquivo)
+    , parada_(std::make_unique<TParadaDaLoja>(dm_))
+{
+    ResumoDaAtualizacao& resumo = coletor_.resumo;
+    resumo.programa = "quorvel-cli";
+    resumo.loja = loja.nome;
+    resumo.previa = opcoes.previa;
+    resumo.nlanc = opcoes.nlanc ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar;
+    resumo.servidor = ini_.configuracao.servidor;
+    resumo.banco = ini_.configuracao.banco;
+    resumo.usuario = ini_.configuracao.usuario;
+    resumo.codFisica = ini_.configuracao.codFisica;
+}
+
+TAtualizacaoDaLoja::~TAtualizacaoDaLoja() = default;
+
+void TAtualizacaoDaLoja::Parar()
+{
+    parada_->Pedir();
+}
+
+bool TAtualizacaoDaLoja::NoInseparavel() const
+{
+    return parada_->NoInseparavel();
+}
+
+std::optional<int> TAtualizacaoDaLoja::EncerrarComoParada()
+{
+    std::lock_guard trava(mutex_);
+    if (codigo_)
+        return std::nullopt;
+    pedida_ = true;
+    return Encerrar(DesfechoDaAtualizacao::Parada, {});
+}
+
+int TAtualizacaoDaLoja::Encerrar(DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro)
+{
+    std::lock_guard trava(mutex_);
+    // Ended already, by a stop that did not wait for this thread.
+    if (codigo_)
+        return *codigo_;
+    // Before the run, a Ctrl+C drops the link, and the statement it cut fails: the stop is what
+    // ended it. The run itself tells a stop from an error, which stays an error.
+    const bool pelaParada = pedida_ && !naAtualizacao_ && desfecho != DesfechoDaAtualizacao::Concluida;
+    if (pelaParada)
+        desfecho = DesfechoDaAtualizacao::Parada;
+    const FimDaAtualizacao fim
+        = EncerrarAtualizacao(coletor_.resumo, desfecho, pelaParada ? ErroDaAtualizacao {} : erro, pastasDosRegistros_);
+    codigo_ = fim.codigoDeSaida;
+    aoEncerrar_(coletor_.resumo, fim);
+    return *codigo_;
+}
+
+int TAtualizacaoDaLoja::Executar()
+{
+    if (!ini_.problema.empty())
+        return Encerrar(DesfechoDaAtualizacao::NaoIniciada, { ini_.problema, 0, TipoDoErro::Outro });
+    const TDiarioNlanc diario = loja_.nome.empty()
+        ? DiarioNlancDoIni(ini_.arquivo)
+        : DiarioNlancDoIni(ini_.arquivo).SoDoBanco(ini_.configuracao.servidor, ini_.configuracao.banco);
+    const auto interrompida = [&] { return pedida_ = parada_->Pedida(); };
+    // Whatever ends it, its link goes: a folder's stores would hold every server's otherwise.
+    struct Desconectar {
+        TDM& dm;
+        ~Desconectar() { dm.Conexao.close(); }
+    } desconectar { dm_ };
+
+    // As the window opens: connect, the branch, the listing, a journal left behind.
+    std::int32_t filial = 0;
+    try {
+        if (const auto aviso = AbrirAtualizacao(dm_, ini_.configuracao.codFisica, diario))
+            observador_->Aviso(*aviso);
+        if (interrompida())
+            return Encerrar(DesfechoDaAtualizacao::Parada, {});
+        // As "Atualizar" starts.
+        filial = FilialParaAtualizacao(dm_, ini_.configuracao.codFisica, interrompida);
+    } catch (const std::exception& e) {
+        interrompida();
+        return Encerrar(DesfechoAntesDaAtualizacao(e), ErroDe(e));
+    }
+    {
+        std::lock_guard trava(mutex_);
+        coletor_.resumo.filial = filial;
+        naAtualizacao_ = true;
+    }
+
+    TAtualizacaoSequenciador atualizacao(dm_, filial, *observador_, diario);
+    // As the window: the settings file may ask for it too.
+    atualizacao.UsarModoRapido(opcoes_.rapido || ini_.configuracao.rapido);
+    parada_->Acompanhar(atualizacao);
+    DesfechoDaAtualizacao desfecho = DesfechoDaAtualizacao::Concluida;
+    ErroDaAtualizacao erro;
+    try {
+        const bool concluida = opcoes_.previa ? atualizacao.Prever(opcoes_.nlanc)
+                                              : atualizacao.Executar(coletor_.resumo.nlanc).concluida;
+        desfecho = concluida ? DesfechoDaAtualizacao::Concluida : DesfechoDaAtualizacao::Parada;
+    } catch (const std::exception& e) {
+        // A statement that the Ctrl+C cancelled fails as any other would: that is the stop. An
+        // error of the run's own stays an error, also when a Ctrl+C came meanwhile.
+        if (atualizacao.Cancelou()) {
+            desfecho = DesfechoDaAtualizacao::Parada;
+        } else {
+            desfecho = DesfechoDaAtualizacao::Falhou;
+            erro = ErroDe(e);
+        }
+    }
+    parada_->Terminou();
+    interrompida();
+    return Encerrar(desfecho, erro);
+}

@@ -1,0 +1,208 @@
+#include "LojasNoConsole.h"
+
+#include "AtualizacaoDaLoja.h"
+#include "FilaDasLojas.h"
+#include "LinhaDeProgresso.h"
+#include "Parada.h"
+#include "Plataforma.h"
+#include "PrazoDoConsole.h"
+#include "RelatorioJson.h"
+#include "TextoDasLojas.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+
+class TLojasNoConsole {
+public:
+    TLojasNoConsole(const OpcoesDoConsole& opcoes, const std::vector<LojaDoConsole>& lojas, std::ostream& saida,
+        std::ostream& erros, bool comProgresso, const std::vector<std::filesystem::path>& pastasDosRegistros);
+
+    int Executar();
+
+private:
+    // On a thread of the queue.
+    void Rodar(std::size_t i);
+    // Under store i's lock, once it has ended, from whichever thread ended it.
+    void AoEncerrar(std::size_t i, const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim);
+    // The stores not ended yet end as stopped: those never begun, or those whose thread a stop
+    // does not reach in time.
+    void EncerrarAsRestantes();
+    // The table, once; the exit status.
+    int Terminar();
+    std::string Progresso();
+
+    const OpcoesDoConsole& opcoes_;
+    const std::vector<LojaDoConsole>& lojas_;
+    std::ostream& saida_;
+    std::ostream& erros_;
+    // The stores' lines: the JSON lines have the standard output to themselves.
+    std::ostream& linhas_;
+    std::vector<std::filesystem::path> pastasDosRegistros_;
+    const Relogio::time_point inicio_ = Relogio::now();
+    std::atomic<bool> pedida_ { false };
+
+    // What the stores' threads, the Ctrl+C thread and the end share.
+    std::mutex mutex_;
+    TLinhaDeProgresso progresso_;
+    std::vector<std::optional<Relogio::time_point>> inicios_;
+    std::vector<std::optional<FimDaLoja>> fins_;
+    std::size_t prontas_ = 0;
+    std::size_t falhas_ = 0;
+
+    std::vector<std::unique_ptr<TAtualizacaoDaLoja>> atualizacoes_;
+    std::once_flag terminou_;
+    int codigo_ = CodigoDeSaida::Concluida;
+};
+
+TLojasNoConsole::TLojasNoConsole(const OpcoesDoConsole& opcoes, const std::vector<LojaDoConsole>& lojas,
+    std::ostream& saida, std::ostream& erros, bool comProgresso,
+    const std::vector<std::filesystem::path>& pastasDosRegistros)
+    : opcoes_(opcoes)
+    , lojas_(lojas)
+    , saida_(saida)
+    , erros_(erros)
+    , linhas_(opcoes.json ? erros : saida)
+    , pastasDosRegistros_(pastasDosRegistros)
+    , progresso_(erros, comProgresso)
+    , inicios_(lojas.size())
+    , fins_(lojas.size())
+{
+}
+
+std::string TLojasNoConsole::Progresso()
+{
+    const auto decorrido = std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - inicio_);
+    return TextoDoProgresso(prontas_, lojas_.size(), falhas_, decorrido);
+}
+
+void TLojasNoConsole::Rodar(std::size_t i)
+{
+    // After a Ctrl+C nothing more begins; what did not is ended as stopped at the end.
+    if (pedida_)
+        return;
+    {
+        std::lock_guard trava(mutex_);
+        inicios_[i] = Relogio::now();
+    }
+    atualizacoes_[i]->Executar();
+}
+
+void TLojasNoConsole::AoEncerrar(std::size_t i, const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim)
+{
+    std::lock_guard trava(mutex_);
+    FimDaLoja loja { resumo, fim.codigoDeSaida, {}, fim.registro, fim.falhaDoRegistro };
+    if (inicios_[i])
+        loja.tempo = std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - *inicios_[i]);
+    ++prontas_;
+    if (loja.codigoDeSaida != CodigoDeSaida::Concluida)
+        ++falhas_;
+    if (opcoes_.json) {
+        const auto registro = fim.registro ? std::optional(Utf8DoCaminho(*fim.registro)) : std::nullopt;
+        progresso_.Escrever(saida_, RelatorioJsonEmUmaLinha(resumo, fim.codigoDeSaida, registro));
+    }
+    progresso_.Escrever(linhas_, LinhasDaLoja(loja));
+    progresso_.Mostrar(Progresso());
+    fins_[i] = std::move(loja);
+}
+
+void TLojasNoConsole::EncerrarAsRestantes()
+{
+    for (const auto& atualizacao : atualizacoes_)
+        atualizacao->EncerrarComoParada();
+}
+
+int TLojasNoConsole::Terminar()
+{
+    std::call_once(terminou_, [this] {
+        std::lock_guard trava(mutex_);
+        progresso_.Apagar();
+        std::vector<FimDaLoja> fins;
+        std::optional<std::filesystem::path> pasta;
+        for (const auto& fim : fins_) {
+            fins.push_back(fim.value_or(FimDaLoja {}));
+            if (fim && fim->registro)
+                pasta = fim->registro->parent_path();
+            // In name order: the first that did not complete tells the exit status.
+            if (codigo_ == CodigoDeSaida::Concluida)
+                codigo_ = fins.back().codigoDeSaida;
+        }
+        linhas_ << QuadroDasLojas(fins);
+        if (pasta)
+            linhas_ << "Registros em " << Utf8DoCaminho(*pasta) << ".\n";
+        saida_ << std::flush;
+        erros_ << std::flush;
+    });
+    return codigo_;
+}
+
+int TLojasNoConsole::Executar()
+{
+    for (std::size_t i = 0; i < lojas_.size(); ++i) {
+        atualizacoes_.push_back(std::make_unique<TAtualizacaoDaLoja>(lojas_[i],
+            opcoes_, pastasDosRegistros_, nullptr,
+            [this, i](const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim) { AoEncerrar(i, resumo, fim); }));
+    }
+    TPrazoDoConsole prazo(
+        [this] {
+            return std::any_of(
+                atualizacoes_.begin(), atualizacoes_.end(), [](const auto& a) { return a->NoInseparavel(); });
+        },
+        [this] {
+            // Threads still in the client library (a connect, most often): the process ends
+            // without waiting for them or destroying what they use.
+            EncerrarAsRestantes();
+            std::_Exit(Terminar());
+        });
+    const TInterrupcaoDoConsole interrupcao([&] {
+        {
+            std::lock_guard trava(mutex_);
+            progresso_.Escrever(erros_, "quorvel-cli: parando...\n");
+        }
+        pedida_ = true;
+        for (const auto& atualizacao : atualizacoes_)
+            atualizacao->Parar();
+        for (std::size_t i = 0; i < atualizacoes_.size(); ++i) {
+            if (atualizacoes_[i]->NoInseparavel()) {
+                std::lock_guard trava(mutex_);
+                progresso_.Escrever(erros_, "quorvel-cli: " + lojas_[i].nome
+                        + ": o ajuste da Nlanc já começou (TRUNCATE e REPLACE) e não pode ser interrompido; "
+                          "a parada vem quando ele terminar...\n");
+            }
+        }
+        prazo.Iniciar();
+    });
+    {
+        std::lock_guard trava(mutex_);
+        progresso_.Mostrar(Progresso());
+    }
+    {
+        TFilaDasLojas fila(lojas_.size(), opcoes_.paralelo, [this](std::size_t i) { Rodar(i); });
+        while (!fila.Esperar(std::chrono::seconds(1))) {
+            std::lock_guard trava(mutex_);
+            progresso_.Mostrar(Progresso());
+        }
+    }
+    EncerrarAsRestantes();
+    const int codigo = Terminar();
+    // A cancellation still blocked in the client library uses its store's data module: the
+    // process ends before they are destroyed.
+    EncerrarSeHouverThreadsSoltas(codigo);
+    return codigo;
+}
+
+} // namespace
+
+int ExecutarLojasNoConsole(const OpcoesDoConsole& opcoes, const std::vector<LojaDoConsole>& lojas, std::ostream& saida,
+    std::ostream& erros, bool comProgresso, const std::vector<std::filesystem::path>& pastasDosRegistros)
+{
+    return TLojasNoConsole(opcoes, lojas, saida, erros, comProgresso, pastasDosRegistros).Executar();
+}

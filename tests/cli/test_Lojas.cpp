@@ -1,0 +1,370 @@
+// quorvel-cli --lojas: a folder of stores' settings files, each store run as quorvel-cli runs one,
+// several at once; a line per store, a table at the end, one JSON line per store, a record each.
+#include "Casos.h"
+#include "Console.h"
+#include "Espera.h"
+#include "Json.h"
+#include "RedePropria.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How a store of the folder is set up.
+enum class Preparo {
+    Normal,        // the example database, branch 1
+    SemResposta,   // its server's address drops every packet: the connect waits for its time-out
+    FilialErrada,  // CodFisica 7, which the example database lacks
+    IniIlegivel,   // its "settings file" is a folder
+    NadaDesce,     // the example database with dependentes' counter already at 7
+};
+
+struct LojaDeTeste {
+    std::string nome;
+    Preparo preparo;
+};
+
+// A folder of stores beside a copy of quorvel-cli, each store with a database of its own.
+struct PastaDeLojas {
+    explicit PastaDeLojas(const std::vector<LojaDeTeste>& lojas)
+        : console(ServidorDeTeste())
+        , pasta(console.dir.caminho() / "lojas")
+    {
+        fs::create_directory(pasta);
+        for (const LojaDeTeste& loja : lojas) {
+            const fs::path ini = pasta / fs::path(std::u8string(loja.nome.begin(), loja.nome.end()) + u8".ini");
+            if (loja.preparo == Preparo::IniIlegivel) {
+                fs::create_directory(ini);
+                continue;
+            }
+            if (loja.preparo == Preparo::SemResposta) {
+                rede = std::make_unique<RedePropria>();
+                rede->Cortar();
+                ConnectionSettings s = ServidorDeTeste();
+                s.host = rede->enderecoDeDentro();
+                std::ofstream(ini, std::ios::binary) << ArquivoIni(s, s.password, "1");
+                continue;
+            }
+            auto& banco = bancos[loja.nome] = std::make_unique<BancoDeTeste>();
+            banco->exec(kBancoDeExemplo);
+            if (loja.preparo == Preparo::NadaDesce)
+                banco->exec({ "update sequenciador set sequencia = '7' where nome_arquivo = 'dependentes'" });
+            const std::string filial = loja.preparo == Preparo::FilialErrada ? "7" : "1";
+            std::ofstream(ini, std::ios::binary) << ArquivoIni(banco->settings(), banco->settings().password, filial);
+        }
+    }
+
+    Saida Rodar(std::vector<std::string> argumentos) const
+    {
+        argumentos.insert(argumentos.begin(), { "--lojas", pasta.string() });
+        return console.Rodar(argumentos);
+    }
+
+    ConsoleDeTeste console;
+    fs::path pasta;
+    std::map<std::string, std::unique_ptr<BancoDeTeste>> bancos;
+    std::unique_ptr<RedePropria> rede;
+};
+
+std::vector<std::string> Linhas(const std::string& texto)
+{
+    std::vector<std::string> linhas;
+    std::istringstream entrada(texto);
+    for (std::string linha; std::getline(entrada, linha);)
+        linhas.push_back(linha);
+    return linhas;
+}
+
+// Where a line that begins with comeco is in the text; npos when none.
+std::size_t OndeComeca(const std::string& texto, const std::string& comeco)
+{
+    return ("\n" + texto).find("\n" + comeco);
+}
+
+// A record as another run on another database would write it: no date, the database's name as %DB.
+std::string SemDataNemBanco(const std::string& registro, const std::string& banco)
+{
+    std::string saida;
+    for (std::string linha : Linhas(registro)) {
+        if (linha.rfind("Data e hora: ", 0) == 0)
+            continue;
+        for (std::size_t p; (p = linha.find(banco)) != std::string::npos;)
+            linha.replace(p, banco.size(), "%DB");
+        saida += linha + "\n";
+    }
+    return saida;
+}
+
+// The JSON report of a run without what tells one store's run from another's.
+Json SemLojaNemBanco(Json relatorio)
+{
+    for (const char* chave : { "loja", "banco", "registro" })
+        relatorio.objeto.erase(chave);
+    return relatorio;
+}
+
+struct Esperado {
+    const char* desfecho; // JSON
+    int codigo;
+    const char* fim;      // the record's "Fim:"
+    const char* erro;     // in its line, after its time
+    const char* registro; // how the record's name ends
+};
+
+} // namespace
+
+TEST(Lojas, EachStoreRunsAsOneStoreRunAndTheFirstFailedStoreByNameGivesTheExitStatus)
+{
+    // In name order; the first, unreachable, is the last to end.
+    const PastaDeLojas lojas({ { "Alto da Serra", Preparo::SemResposta }, { "Bela Vista", Preparo::FilialErrada },
+        { "Campo", Preparo::IniIlegivel }, { "São João", Preparo::Normal } });
+    const std::map<std::string, Esperado> esperados = {
+        { "Alto da Serra",
+            { "sem_conexao", 4, "sem conexão com o servidor", "Can't connect to server on '10.213.", "@Alto_da_Serra.txt" } },
+        { "Bela Vista",
+            { "filial_recusada", 3, "recusada: filial não encontrada", "Filial não encontrada.", "@Bela_Vista.txt" } },
+        { "Campo",
+            { "nao_iniciada", 5, "não iniciada: erro antes de começar", "Campo.ini não pode ser lido", "@Campo.txt" } },
+        { "São João", { "concluida", 0, "concluída", "", "@Sao_Joao.txt" } },
+    };
+
+    const Saida r = lojas.Rodar({ "--json" });
+
+    EXPECT_EQ(r.codigo, 4) << r.erros;
+    const std::vector<std::string> jsons = Linhas(r.saida);
+    ASSERT_EQ(jsons.size(), esperados.size()) << r.saida;
+    // A standard parser reads every line too.
+    const fs::path arquivo = lojas.console.dir.escrever("lojas.json", r.saida);
+    const char* const lerCadaLinha = "import json,sys; [json.loads(l) for l in open(sys.argv[1], encoding='utf-8')]";
+    EXPECT_EQ(Rodar("/usr/bin/python3", { "-c", lerCadaLinha, arquivo.string() }).codigo, 0);
+    // The store that waits for its connect's time-out holds no other back.
+    EXPECT_EQ(Json::Ler(jsons.back())["loja"].texto, "Alto da Serra");
+    std::map<std::string, Json> relatorios;
+    for (const std::string& linha : jsons) {
+        const Json j = Json::Ler(linha);
+        relatorios[j["loja"].texto] = j;
+    }
+    const auto registros = lojas.console.Registros();
+    ASSERT_EQ(registros.size(), esperados.size());
+    for (const auto& [nome, e] : esperados) {
+        SCOPED_TRACE(nome);
+        ASSERT_EQ(relatorios.count(nome), 1U);
+        const Json& j = relatorios[nome];
+        EXPECT_EQ(j["desfecho"].texto, e.desfecho);
+        EXPECT_EQ(j["codigo_de_saida"].inteiro(), e.codigo);
+        // Its own record, named with the store.
+        const fs::path registro(j["registro"].texto);
+        EXPECT_TRUE(registro.filename().string().ends_with(e.registro)) << registro;
+        EXPECT_NE(std::find(registros.begin(), registros.end(), registro), registros.end());
+        EXPECT_TRUE(Contem(LerArquivo(registro), std::string("\r\nFim: ") + e.fim + "\r\n")) << LerArquivo(registro);
+        // Its line as it ended: name, outcome, time, error.
+        const std::size_t linha = OndeComeca(r.erros, nome + ": " + e.fim + ", ");
+        ASSERT_NE(linha, std::string::npos) << r.erros;
+        EXPECT_TRUE(Contem(r.erros.substr(linha, r.erros.find('\n', linha) - linha), e.erro)) << r.erros;
+    }
+
+    // The table: the stores that failed first, in name order, then the others.
+    const std::size_t tabela = OndeComeca(r.erros, "Loja ");
+    ASSERT_NE(tabela, std::string::npos) << r.erros;
+    std::size_t antes = tabela;
+    for (const char* nome : { "Alto da Serra  sem conexão", "Bela Vista     recusada", "Campo          não iniciada",
+             "São João       concluída" }) {
+        const std::size_t onde = OndeComeca(r.erros.substr(antes), nome);
+        ASSERT_NE(onde, std::string::npos) << nome << "\n" << r.erros;
+        antes += onde;
+    }
+    EXPECT_TRUE(Contem(r.erros, "\n4 lojas: 1 concluída, 3 com falha.\n")) << r.erros;
+
+    // São João's run is the one a single store's run would be, on a twin database.
+    BancoDeTeste gemeo;
+    gemeo.exec(kBancoDeExemplo);
+    ConsoleDeTeste sozinha(gemeo);
+    const Saida s = sozinha.Rodar({ "--json" });
+    ASSERT_EQ(s.codigo, 0) << s.erros;
+    BancoDeTeste& saoJoao = *lojas.bancos.at("São João");
+    EXPECT_EQ(ConteudoDosContadores(saoJoao), ConteudoDosContadores(gemeo));
+    const auto sessoes = SessoesDoBanco(saoJoao);
+    const auto sessoesDoGemeo = SessoesDoBanco(gemeo);
+    ASSERT_EQ(sessoes.size(), 1U);
+    ASSERT_EQ(sessoesDoGemeo.size(), 1U);
+    EXPECT_EQ(saoJoao.comandos(sessoes[0]), gemeo.comandos(sessoesDoGemeo[0]));
+    EXPECT_EQ(SemLojaNemBanco(relatorios["São João"]), SemLojaNemBanco(Json::Ler(s.saida)));
+    EXPECT_EQ(SemDataNemBanco(LerArquivo(relatorios["São João"]["registro"].texto), saoJoao.nome()),
+        SemDataNemBanco(LerArquivo(sozinha.Registros().at(0)), gemeo.nome()));
+}
+
+TEST(Lojas, APreviewTellsEachStoresCountersThatWouldGoDownAndWritesNothing)
+{
+    const PastaDeLojas lojas({ { "Leste", Preparo::Normal }, { "Oeste", Preparo::NadaDesce } });
+    std::map<std::string, std::vector<std::string>> antes;
+    for (const auto& [nome, banco] : lojas.bancos)
+        antes[nome] = ConteudoDosContadores(*banco);
+
+    // One at a time: the lines come in name order.
+    const Saida r = lojas.Rodar({ "--previa", "--paralelo", "1" });
+
+    ASSERT_EQ(r.codigo, 0) << r.erros;
+    const std::vector<std::string> linhas = Linhas(r.saida);
+    ASSERT_GE(linhas.size(), 2U) << r.saida;
+    EXPECT_TRUE(linhas[0].starts_with("Leste: concluída, 5 mudariam, 1 desceriam, ")) << r.saida;
+    EXPECT_TRUE(linhas[1].starts_with("Oeste: concluída, 4 mudariam, 0 desceriam, ")) << r.saida;
+    EXPECT_NE(OndeComeca(r.saida, "Loja   Fim        Mudariam  Desceriam "), std::string::npos) << r.saida;
+    EXPECT_TRUE(Contem(r.saida, "\n2 lojas: 2 concluídas, 0 com falha.\n")) << r.saida;
+    // A preview changes nothing and leaves no record.
+    EXPECT_TRUE(lojas.console.Registros().empty());
+    for (const auto& [nome, banco] : lojas.bancos) {
+        SCOPED_TRACE(nome);
+        EXPECT_EQ(ConteudoDosContadores(*banco), antes[nome]);
+        for (const unsigned long sessao : SessoesDoBanco(*banco)) {
+            for (const std::string& sql : banco->comandos(sessao))
+                EXPECT_TRUE(SoLeitura(sql)) << sql;
+        }
+    }
+}
+
+namespace {
+
+struct CasoCtrlC {
+    const char* descricao;
+    Preparo primeira;
+    // Until the first store's run is where the Ctrl+C is to find it.
+    std::function<bool(PastaDeLojas&)> aEspera;
+};
+
+const CasoCtrlC kParadas[] = {
+    { "in a statement that waits on a lock", Preparo::Normal,
+        [](PastaDeLojas& lojas) {
+            BancoDeTeste& banco = *lojas.bancos.at("Primeira");
+            const std::string esperando = "select count(*) from information_schema.processlist where db = '"
+                + banco.nome() + "' and state like 'Waiting for table%lock' and id <> connection_id()";
+            // Seen twice, 50 ms apart: a wait seen once has been seen to end within milliseconds under load.
+            return EsperarAte(
+                [&] {
+                    if (banco.valor(esperando) != "1")
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    return banco.valor(esperando) == "1";
+                },
+                std::chrono::seconds(30));
+        } },
+    // The client library cannot interrupt it: the store ends as stopped without it.
+    { "in a connect that gets no answer", Preparo::SemResposta,
+        [](PastaDeLojas&) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            return true;
+        } },
+};
+
+class LojasCtrlC : public ::testing::TestWithParam<CasoCtrlC> {};
+
+} // namespace
+
+TEST_P(LojasCtrlC, CtrlCStopsTheStoreThatRunsAndEndsTheOthersBeforeTheyBegin)
+{
+    const CasoCtrlC& c = GetParam();
+    PastaDeLojas lojas({ { "Primeira", c.primeira }, { "Segunda", Preparo::Normal } });
+    Connection trava;
+    if (c.primeira == Preparo::Normal) {
+        BancoDeTeste& primeira = *lojas.bancos.at("Primeira");
+        // Logged in without the database, so that the program's are its only sessions on it.
+        ConnectionSettings semBanco = primeira.settings();
+        semBanco.database.clear();
+        trava.open(semBanco);
+        trava.execute("use " + primeira.nome());
+        trava.execute("lock tables dependentes write");
+    }
+
+    auto filho = lojas.console.Iniciar({ "--lojas", lojas.pasta.string(), "--paralelo", "1", "--json" });
+    ASSERT_TRUE(c.aEspera(lojas));
+    const auto sinal = std::chrono::steady_clock::now();
+    filho->Sinal(SIGINT);
+    const Saida s = filho->Esperar();
+    const auto ate = std::chrono::steady_clock::now() - sinal;
+    if (trava.isOpen())
+        trava.execute("unlock tables");
+
+    EXPECT_EQ(s.codigo, 130) << s.erros;
+    EXPECT_TRUE(Contem(s.erros, "quorvel-cli: parando...\n")) << s.erros;
+    // As one store's Ctrl+C: within its 3.5 s, though the connect would take 10.
+    EXPECT_LT(ate, std::chrono::seconds(6));
+    if (c.primeira == Preparo::Normal) {
+        // Cancelled on the server, by a second session.
+        BancoDeTeste& primeira = *lojas.bancos.at("Primeira");
+        const auto sessoes = SessoesDoBanco(primeira);
+        ASSERT_EQ(sessoes.size(), 2U);
+        const auto cancelamento = primeira.comandos(sessoes[1]);
+        EXPECT_NE(std::find(cancelamento.begin(), cancelamento.end(), "KILL QUERY " + std::to_string(sessoes[0])),
+            cancelamento.end());
+        EXPECT_EQ(primeira.valor("select sequencia from sequenciador where nome_arquivo = 'dependentes'"), "900");
+    }
+    // The second never began: no session, and its record says it was stopped.
+    EXPECT_TRUE(SessoesDoBanco(*lojas.bancos.at("Segunda")).empty());
+    const std::vector<std::string> jsons = Linhas(s.saida);
+    ASSERT_EQ(jsons.size(), 2U) << s.saida;
+    for (const std::string& linha : jsons) {
+        const Json j = Json::Ler(linha);
+        SCOPED_TRACE(j["loja"].texto);
+        EXPECT_EQ(j["desfecho"].texto, "parada");
+        EXPECT_EQ(j["codigo_de_saida"].inteiro(), 130);
+        EXPECT_TRUE(Contem(LerArquivo(j["registro"].texto), "\r\nFim: parada a pedido\r\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, LojasCtrlC, ::testing::ValuesIn(kParadas), PelaDescricao());
+
+namespace {
+
+struct CasoPasta {
+    const char* descricao;
+    // The arguments, with %P for the folder of stores (made empty) and %D for the test's folder.
+    std::vector<std::string> argumentos;
+    std::string mensagem;
+};
+
+const CasoPasta kPastasRuins[] = {
+    { "an empty folder", { "--lojas", "%P" }, "--lojas: a pasta %P não tem nenhum arquivo .ini" },
+    { "a folder that does not exist", { "--lojas", "%D/outra" }, "--lojas: a pasta %D/outra não existe" },
+    { "a file for the folder", { "--lojas", "%D/sistema_vora.ini" }, "--lojas: %D/sistema_vora.ini não é uma pasta" },
+    { "--ini beside it", { "--lojas", "%P", "--ini", "%D/sistema_vora.ini" },
+        "--ini e --lojas não vão juntos: cada loja da pasta tem o seu arquivo" },
+    { "no stores at once", { "--lojas", "%P", "--paralelo", "0" }, "--paralelo pede um número de 1 a 256" },
+    { "--paralelo alone", { "--paralelo", "4" }, "--paralelo só vale com --lojas" },
+};
+
+class LojasArgumentos : public ::testing::TestWithParam<CasoPasta> {};
+
+} // namespace
+
+TEST_P(LojasArgumentos, AFolderThatGivesNoStoreIsABadArgumentThatSaysWhy)
+{
+    const PastaDeLojas lojas({});
+    const auto trocar = [&](std::string texto) {
+        for (const auto& [marca, valor] : { std::pair<std::string, std::string> { "%P", lojas.pasta.string() },
+                 { "%D", lojas.console.dir.caminho().string() } }) {
+            for (std::size_t p; (p = texto.find(marca)) != std::string::npos;)
+                texto.replace(p, marca.size(), valor);
+        }
+        return texto;
+    };
+    std::vector<std::string> argumentos;
+    for (const std::string& a : GetParam().argumentos)
+        argumentos.push_back(trocar(a));
+
+    const Saida r = lojas.console.Rodar(argumentos);
+
+    EXPECT_EQ(r.codigo, 2) << r.erros;
+    EXPECT_EQ(r.erros.rfind("quorvel-cli: " + trocar(GetParam().mensagem) + "\n\nUso: ", 0), 0U) << r.erros;
+    EXPECT_EQ(r.saida, "");
+    EXPECT_TRUE(lojas.console.Registros().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, LojasArgumentos, ::testing::ValuesIn(kPastasRuins), PelaDescricao());
