@@ -248,6 +248,11 @@ bool ErroDoServidor::EsperaPorTrava() const
     return codigo_ == ER_LOCK_WAIT_TIMEOUT || codigo_ == ER_LOCK_DEADLOCK;
 }
 
+bool ErroDoServidor::LinhaMudou() const
+{
+    return codigo_ == ER_CHECKREAD;
+}
+
 void Connection::HandleCloser::operator()(st_mysql* m) const
 {
     mysql_close(m);

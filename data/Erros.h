@@ -27,6 +27,9 @@ public:
     bool SemLigacao() const;
     // A lock the statement waited on was not granted in time, or the wait was a deadlock.
     bool EsperaPorTrava() const;
+    // A locking read found its row changed since the transaction's first read (MariaDB's
+    // snapshot isolation refuses to lock it then).
+    bool LinhaMudou() const;
 
 private:
     unsigned codigo_;

@@ -238,8 +238,16 @@ bool TAtualizacaoSequenciador::GravarSeNaoMudou(const Entrada& entrada, const st
         return false;
     // The check of an entry and its new value, as one unit: a till's increment waits for it.
     Transaction transacao(dm_.Conexao);
-    if (LerEntrada(entrada, " for update") != *lida)
-        return false;
+    try {
+        if (LerEntrada(entrada, " for update") != *lida)
+            return false;
+    } catch (const ErroDoServidor& e) {
+        // The table's reading began this transaction; a server with snapshot isolation will not
+        // lock an entry changed since then: it moved.
+        if (e.LinhaMudou())
+            return false;
+        throw;
+    }
     dm_.ExecutaSQL(entrada.replace + valores(entrada.nome, Valor), true);
     // A non-strict server fits a value the column cannot hold; that write is rolled back.
     dm_.Conexao.failIfValueAltered();

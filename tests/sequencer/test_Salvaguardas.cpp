@@ -1,6 +1,7 @@
 // What a run adds around the statements it exists to send: the update lock, the check of each
 // counter before it is written, the NLanc journal and the strict session.
 #include "AjusteNlanc.h"
+#include "AutocommitOff.h"
 #include "Casos.h"
 #include "Catalogo.h"
 #include "Erros.h"
@@ -126,6 +127,28 @@ TEST_F(Salvaguardas, EachCounterIsCheckedAndWrittenInATransactionOfItsOwnUnderTh
             std::string("select release_lock(") + kNomeDaTrava + ")",
         }));
     EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "4");
+}
+
+// A server with snapshot isolation (MariaDB 11.6 on, by default) refuses to lock an entry that
+// changed since the transaction's first read, the table's reading: that entry moved.
+TEST_F(Salvaguardas, AnEntryChangedSinceTheTablesReadingMovedAlsoUnderSnapshotIsolation)
+{
+    try {
+        dm.Conexao.execute("SET SESSION innodb_snapshot_isolation = ON");
+    } catch (const ErroDoServidor&) {
+        GTEST_SKIP() << "this server has no snapshot isolation";
+    }
+    TAtualizacaoSequenciador atualizacao(dm, 1, registro, diario);
+    AutocommitOff semAutocommit(dm.Conexao);
+    dm.Conexao.query("select max(clientes_id) from clientes");
+    Connection caixa;
+    caixa.open(banco.settings());
+    caixa.execute("update sequenciador set sequencia = '2' where nome_arquivo = 'clientes'");
+
+    const TAtualizacaoSequenciador::Leitura antes { { "sequenciador/clientes", "1" } };
+    EXPECT_FALSE(atualizacao.GravaSequenciaPaf("clientes", "4", antes));
+    semAutocommit.restore();
+    EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "2");
 }
 
 TEST_F(Salvaguardas, TheNlancCounterIsCheckedAndReplacedUnderATableLock)
