@@ -2,11 +2,14 @@
 # The benchmark: the update run on store-sized databases, warm and cold, in the max() mode and in the
 # opt-in fast mode, beside the same statements sent by the mariadb client in one session and the
 # server's own time for them; the window's run and its UI thread; the window's start on the demo
-# database and with a big sequencer listing. Prints one figure a line
-# ("cond=cold db=loja scale=3 run_s=6.2100").
+# database and with a big sequencer listing; then one store's database locally and behind links
+# with a round trip of 20 and 50 ms. Prints one figure a line ("cond=cold db=loja scale=3
+# run_s=6.2100").
 #
-#   bash scripts/bench.sh [--reps N] [--cold-reps N] [SCALE...]   (scales 1 3; N 7; cold N 3)
+#   bash scripts/bench.sh [--reps N] [--cold-reps N] [--link-reps N] [--link-scale S] [SCALE...]
+#                         (scales 1 3; N 7; cold N 3; link N 3; link scale 1)
 #   bash scripts/bench.sh --smoke [--build-dir DIR]
+#   bash scripts/bench.sh --link-smoke [--build-dir DIR]
 #
 # Two databases at each scale, from scripts/gen-database.sh: "rede", the branches taking turns
 # (20 of them, 5 below scale 0.01), and "loja", a store's own database (5 branches, the store's
@@ -20,16 +23,30 @@
 # sample adds the window in the fast mode. Times are medians of the samples; a ratio is taken
 # within each sample, then the median. The stall and the memory are the largest seen.
 #
+# Over links (scripts/lib/slow-link.sh): a "loja" database at the link scale, on this server
+# ("link=local") and on a server behind a link of 20 and then 50 ms ("link=20ms", "link=50ms").
+# Each condition prints the round trip (idle and under load), then four ways of sending a run:
+# "seed", the statements of the run as first written (the program's, less what it added around
+# them), and "peer", all of the program's, each through the mariadb client in one session;
+# "run" and "fast", quorvel-cli in the max() mode and with --rapido. Each has its statements and
+# round trips counted by the server in one run, then its wall time (the whole process: start,
+# log-in, statements, end) in each sample, with the ratios to "seed".
+#
 # The full run installs what is missing, builds, and starts its own throwaway MariaDB on
 # 127.0.0.1:3306 (the port the program always uses), as root inside a private network
 # namespace like scripts/test.sh. --smoke is the test command's check that the benchmark still
 # runs: scale 0.001, one sample of each, a 10,000-row listing, no install or build; it uses the
 # server named by the QUORVEL_TEST_* variables when they are set (it must be on 127.0.0.1:3306),
 # else its own; as that server is shared, its cold runs get a private server on another port.
+# --link-smoke is the test command's check of the link: one server behind a 20 ms link with a
+# few tables, its round trip, and one quorvel-cli run over it with its statements counted; it
+# needs root (exit status 77 otherwise).
 set -euo pipefail
 
 # shellcheck source=lib/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+# shellcheck source=lib/slow-link.sh
+. "$ROOT/scripts/lib/slow-link.sh"
 SELF=$ROOT/scripts/bench.sh
 PORT=3306
 TIMEFORMAT='%3U %3S'
@@ -40,25 +57,32 @@ COLD_OPTS=(--innodb-buffer-pool-size=32M --innodb-buffer-pool-load-at-startup=0 
 
 build_dir=$ROOT/build
 smoke=0
+link_smoke=0
 reps=7
 cold_reps=3
 window_reps=5
 listings=(10000 100000)
+link_reps=3
+link_scale=1
 scales=()
 inside=0
 
 usage() {
-  echo "uso: $0 [--reps N] [--cold-reps N] [ESCALA...]" >&2
+  echo "uso: $0 [--reps N] [--cold-reps N] [--link-reps N] [--link-scale ESCALA] [ESCALA...]" >&2
   echo "     $0 --smoke [--build-dir DIR]" >&2
+  echo "     $0 --link-smoke [--build-dir DIR]" >&2
   exit 2
 }
 
 while [ $# -gt 0 ]; do
   case "$1" in
     --smoke) smoke=1; shift ;;
+    --link-smoke) link_smoke=1; shift ;;
     --build-dir) [ $# -ge 2 ] || usage; build_dir=$2; shift 2 ;;
     --reps) [ $# -ge 2 ] || usage; reps=$2; shift 2 ;;
     --cold-reps) [ $# -ge 2 ] || usage; cold_reps=$2; shift 2 ;;
+    --link-reps) [ $# -ge 2 ] || usage; link_reps=$2; shift 2 ;;
+    --link-scale) [ $# -ge 2 ] || usage; link_scale=$2; shift 2 ;;
     --inside) inside=1; shift ;;
     -*) usage ;;
     *) scales+=("$1"); shift ;;
@@ -66,6 +90,9 @@ while [ $# -gt 0 ]; do
 done
 [[ "$reps" =~ ^[1-9][0-9]*$ ]] || die "--reps deve ser um número positivo"
 [[ "$cold_reps" =~ ^[1-9][0-9]*$ ]] || die "--cold-reps deve ser um número positivo"
+[[ "$link_reps" =~ ^[1-9][0-9]*$ ]] || die "--link-reps deve ser um número positivo"
+[ $((smoke + link_smoke)) -le 1 ] || die "--smoke e --link-smoke são execuções diferentes"
+[ "$link_smoke" -eq 0 ] || [ ${#scales[@]} -eq 0 ] || die "--link-smoke não aceita escalas"
 if [ "$smoke" -eq 1 ]; then
   [ ${#scales[@]} -eq 0 ] || die "--smoke não aceita escalas"
   scales=(0.001)
@@ -75,7 +102,7 @@ if [ "$smoke" -eq 1 ]; then
   listings=(10000)
 fi
 [ ${#scales[@]} -gt 0 ] || scales=(1 3)
-for s in "${scales[@]}"; do
+for s in "${scales[@]}" "$link_scale"; do
   [[ "$s" =~ ^([0-9]+([.][0-9]*)?|[.][0-9]+)$ ]] || die "escala inválida: $s"
 done
 
@@ -83,16 +110,23 @@ BENCH=$build_dir/bench/quorvel-bench
 JANELA=$build_dir/bench/quorvel-bench-janela
 ESPERA=$build_dir/bench/quorvel-bench-espera
 APP=$build_dir/app/quorvel
+CLI=$build_dir/cli/quorvel-cli
 SENHA=$build_dir/app/senha/quorvel-senha
 
 # --- figures -------------------------------------------------------------------------------
 
-figures=0
+# Each figure is kept in $work/figures too, also when printed in a subshell (a link's).
 figure() {
   local prefix=$1 name=$2 value=$3
   [[ "$value" =~ ^[0-9]+([.][0-9]+)?$ ]] || die "valor inválido para $name: '$value'"
-  echo "$prefix $name=$value"
-  figures=$((figures + 1))
+  echo "$prefix $name=$value" | tee -a "$work/figures"
+}
+
+# Anything less than EXPECTED figures and the benchmark has rotted.
+figures_seen() {
+  local seen
+  seen=$(wc -l <"$work/figures")
+  [ "$seen" -eq "$1" ] || die "saíram $seen figuras, esperadas $1"
 }
 
 median() {
@@ -154,13 +188,13 @@ client_for() {
     --batch --silent "$@" ${db:+"$db"}
 }
 
-# The program's settings file; RAPIDO=1 adds the fast mode's key.
+# The program's settings file for the server of QUORVEL_TEST_*; RAPIDO=1 adds the fast mode's key.
 write_ini() {
   local db=$1 file=$2 rapido=${3:-0} scrambled
   scrambled=$(printf '%s' "$QUORVEL_TEST_PASSWORD" | "$SENHA")
   [[ "$scrambled" =~ ^[0-9A-Fa-f]{4,}$ ]] || die "$SENHA não devolveu uma senha cifrada válida"
-  printf '[ip]\r\nlocal=127.0.0.1\r\ndatabase=%s\r\nusuario=%s\r\nsenha=%s\r\n[FilialMatriz]\r\nCodFisica=%s\r\n' \
-    "$db" "$QUORVEL_TEST_USER" "$scrambled" "$CODFISICA" >"$file"
+  printf '[ip]\r\nlocal=%s\r\ndatabase=%s\r\nusuario=%s\r\nsenha=%s\r\n[FilialMatriz]\r\nCodFisica=%s\r\n' \
+    "$QUORVEL_TEST_HOST" "$db" "$QUORVEL_TEST_USER" "$scrambled" "$CODFISICA" >"$file"
   [ "$rapido" -eq 0 ] || printf '[Quorvel]\r\nrapido=1\r\n' >>"$file"
 }
 
@@ -471,6 +505,208 @@ bench_start() {
   done
 }
 
+# --- over slow links -------------------------------------------------------------------------
+
+LINK_ROUND_TRIPS=(20 50)
+LINK_VARIANTS=(seed peer run fast)
+# Around a counted run, from the server's counters: the statements it executed for clients
+# (Questions: each one of a packet that holds several, an execution of a prepared statement, and
+# a session's end) and its administrative commands, the pings among them.
+TRAFFIC_STATUS="select coalesce(sum(if(variable_name = 'QUESTIONS', variable_value, 0)), 0),
+  coalesce(sum(if(variable_name = 'COM_ADMIN_COMMANDS', variable_value, 0)), 0)
+  from information_schema.global_status where variable_name in ('QUESTIONS', 'COM_ADMIN_COMMANDS')"
+# From the general log, one row a command, of the other sessions: the commands that wait for an
+# answer (one row a packet, however many statements it holds; a log-in, a session's end and a
+# statement's close are not among them, and a ping is not logged), the log-ins, and the ends.
+TRAFFIC_LOG="select coalesce(sum(command_type not in ('Connect', 'Quit', 'Close stmt', 'Long Data')), 0),
+  coalesce(sum(command_type = 'Connect'), 0), coalesce(sum(command_type = 'Quit'), 0)
+  from mysql.general_log where thread_id <> connection_id()"
+
+# Runs COMMAND, timed, with the server's general log on, and sets STATEMENTS (less the sessions'
+# ends), ROUND_TRIPS (the commands and the pings) and LOGINS; the counting's own share
+# (traffic_cost) is taken off. The log goes back as it was.
+count_traffic() {
+  local before after was_on was_output q0 a0 q1 a1 rows quits
+  before=$(client_for "" --skip-column-names -e "select @@global.general_log, @@global.log_output; $TRAFFIC_STATUS;
+    set global log_output = 'TABLE'; set global general_log = 1; truncate table mysql.general_log")
+  { read -r was_on was_output; read -r q0 a0; } <<<"$before"
+  timed "$@" || return 1
+  after=$(client_for "" --skip-column-names -e "$TRAFFIC_STATUS; $TRAFFIC_LOG;
+    set global general_log = $was_on; set global log_output = '$was_output'")
+  { read -r q1 a1; read -r rows LOGINS quits; } <<<"$after"
+  [ "$was_on" -eq 1 ] || client_for "" -e 'truncate table mysql.general_log'
+  STATEMENTS=$((q1 - q0 - quits - cost_statements))
+  ROUND_TRIPS=$((rows + a1 - a0 - cost_round_trips))
+}
+
+# What count_traffic counts around nothing, on the server of QUORVEL_TEST_*.
+traffic_cost() {
+  cost_statements=0 cost_round_trips=0
+  count_traffic true
+  cost_statements=$STATEMENTS cost_round_trips=$ROUND_TRIPS
+}
+
+# The run's statements as first written, from the program's list IN: the existence test, the
+# two `show fields`, the key's read, the REPLACE, the PAF destination's two queries and the
+# listing at the end, in the program's order and text; not the update lock and the guard's
+# reads and transactions around them.
+seed_statements() {
+  awk 'BEGIN { RS = ";\n"; ORS = ";\n" }
+    /^(show tables like "|show fields from |select SUBSTRING\(|replace into sequenciador|select s\.nome_arquivo, s\.sequencia from )/ ||
+    $0 == "SHOW tables LIKE \"seq%64\"" ||
+    $0 == "select * from sequenciador64 where nome_arquivo like \"paf_req25_r%\""' "$1" >"$2"
+}
+
+# One way of sending DB's run, to the server of QUORVEL_TEST_*.
+send_run() {
+  case "$1" in
+    seed) client_for "$2" <"$work/seed-$2.sql" ;;
+    peer) client_for "$2" <"$work/statements-$2.sql" ;;
+    run) "$work/cli/quorvel-cli" --ini "$work/ini-$2" ;;
+    fast) "$work/cli/quorvel-cli" --rapido --ini "$work/ini-$2" ;;
+    *) die "envio desconhecido: $1" ;;
+  esac
+}
+
+# quorvel-cli where its run records stay in $work.
+copy_cli() {
+  mkdir -p "$work/cli"
+  cp "$CLI" "$work/cli/"
+  [ ! -d "$build_dir/cli/plugin" ] || cp -r "$build_dir/cli/plugin" "$work/cli/"
+}
+
+# The round trip to the server of QUORVEL_TEST_*, under PREFIX; the idle one is kept in RTT_IDLE.
+round_trip_figures() {
+  local prefix=$1 out
+  out=$(slow_link_round_trip)
+  RTT_IDLE=$(pick idle_ms "${out// /$'\n'}")
+  figure "$prefix" rtt_idle_ms "$RTT_IDLE"
+  figure "$prefix" rtt_load_ms "$(pick load_ms "${out// /$'\n'}")"
+}
+
+# One condition on the server of QUORVEL_TEST_*: the round trip, each way's counts from one run
+# (which warms the server up too), then LINK_REPS samples of the four in turns.
+#   link_condition NAME DB
+link_condition() {
+  local name=$1 db=$2 v i
+  local p="link=$name db=loja scale=$link_scale"
+  local seeds=() peers=() runs=() fasts=() run_ratios=() fast_ratios=() peer_ratios=() run_peer_ratios=()
+  local seed peer run fast
+  write_ini "$db" "$work/ini-$db"
+  say "$p: ida e volta e contagens"
+  round_trip_figures "$p"
+  traffic_cost
+  for v in "${LINK_VARIANTS[@]}"; do
+    count_traffic send_run "$v" "$db" || die "$v falhou ($p)"
+    figure "$p" "${v}_statements" "$STATEMENTS"
+    figure "$p" "${v}_round_trips" "$ROUND_TRIPS"
+    figure "$p" "${v}_logins" "$LOGINS"
+  done
+  say "$p: $link_reps amostras"
+  for ((i = 1; i <= link_reps; i++)); do
+    timed send_run seed "$db" || die "seed falhou ($p)"
+    seed=$WALL
+    timed send_run peer "$db" || die "peer falhou ($p)"
+    peer=$WALL
+    timed send_run run "$db" || die "quorvel-cli falhou ($p)"
+    run=$WALL
+    timed send_run fast "$db" || die "quorvel-cli --rapido falhou ($p)"
+    fast=$WALL
+    seeds+=("$seed")
+    peers+=("$peer")
+    runs+=("$run")
+    fasts+=("$fast")
+    run_ratios+=("$(quotient "$run" "$seed")")
+    fast_ratios+=("$(quotient "$fast" "$seed")")
+    peer_ratios+=("$(quotient "$peer" "$seed")")
+    run_peer_ratios+=("$(quotient "$run" "$peer")")
+  done
+  figure "$p" seed_s "$(median "${seeds[@]}")"
+  figure "$p" peer_s "$(median "${peers[@]}")"
+  figure "$p" run_s "$(median "${runs[@]}")"
+  figure "$p" fast_s "$(median "${fasts[@]}")"
+  figure "$p" run_seed_ratio "$(median "${run_ratios[@]}")"
+  figure "$p" fast_seed_ratio "$(median "${fast_ratios[@]}")"
+  figure "$p" peer_seed_ratio "$(median "${peer_ratios[@]}")"
+  figure "$p" run_peer_ratio "$(median "${run_peer_ratios[@]}")"
+}
+# The figures of one condition: 2 round trips, 3 counts of each way, 4 times and 4 ratios.
+LINK_CONDITION_FIGURES=$((2 + 3 * ${#LINK_VARIANTS[@]} + 4 + 4))
+
+# The same database behind the link of $slow_links_dir, at each round trip in turn.
+links_behind() {
+  local db=$1 link=$slow_links_dir/1 round_trip
+  # shellcheck disable=SC1091
+  . "$link/server/credentials.env"
+  generate "$db" loja "$link_scale" 2>/dev/null
+  for round_trip in "${LINK_ROUND_TRIPS[@]}"; do
+    [ "$round_trip" = "$(cat "$link/round_trip")" ] || slow_link_rewire "$link" "$round_trip"
+    link_condition "${round_trip}ms" "$db"
+  done
+}
+
+# The program's statements captured here, then every condition.
+bench_links() {
+  local db=$1
+  say "Enlaces: loja na escala $link_scale"
+  generate "$db" loja "$link_scale"
+  "$BENCH" "$db" "$CODFISICA" captura "$work/statements-$db.sql" >/dev/null || die "quorvel-bench captura falhou (enlaces)"
+  seed_statements "$work/statements-$db.sql" "$work/seed-$db.sql"
+  copy_cli
+  link_condition local "$db"
+  drop_db "$db"
+  with_slow_links 1 "${LINK_ROUND_TRIPS[0]}" -- links_behind "$db"
+}
+
+# --- the test command's check of the link ------------------------------------------------------
+
+LINK_SMOKE_ROUND_TRIP=20
+# The tables the smoke keeps: the branch, the sequencer and NLanc's, and for the run a plain one,
+# a PAF one and one of the second list.
+LINK_SMOKE_KEPT="'filial', 'sequenciador', 'sequenciador64', 'nlanc', 'movment', 'clientes', 'paf_req25_r04', 'sat_cfe'"
+
+link_smoke_checks() {
+  local db=qbench_enlace p="link=${LINK_SMOKE_ROUND_TRIP}ms db=smoke" out least
+  # shellcheck disable=SC1091
+  . "$slow_links_dir/1/server/credentials.env"
+  generate "$db" loja 2>/dev/null
+  # A few tables are enough to go through every kind of statement, in a few seconds.
+  out=$(client_for "" --skip-column-names -e "select group_concat(concat('\`', table_name, '\`'))
+    from information_schema.tables where table_schema = '$db' and table_name not in ($LINK_SMOKE_KEPT)")
+  client_for "$db" -e "drop table $out"
+  round_trip_figures "$p"
+  # The link delays both ways: a round trip below the link's own means one way only, one of
+  # half again as much a link that is not the one asked for.
+  awk -v m="$RTT_IDLE" -v r="$LINK_SMOKE_ROUND_TRIP" 'BEGIN { exit !(m >= r * 0.95 && m < r * 1.5) }' ||
+    die "ida e volta de $RTT_IDLE ms num enlace de $LINK_SMOKE_ROUND_TRIP ms"
+  copy_cli
+  write_ini "$db" "$work/ini-$db"
+  traffic_cost
+  count_traffic send_run run "$db" || die "quorvel-cli falhou pelo enlace"
+  figure "$p" run_s "$WALL"
+  figure "$p" run_statements "$STATEMENTS"
+  figure "$p" run_round_trips "$ROUND_TRIPS"
+  figure "$p" run_logins "$LOGINS"
+  if [ "$STATEMENTS" -le 0 ] || [ "$ROUND_TRIPS" -le 0 ] || [ "$LOGINS" -lt 1 ]; then
+    die "a execução pelo enlace não foi contada: $STATEMENTS comandos, $ROUND_TRIPS idas e voltas, $LOGINS log-ins"
+  fi
+  # Every round trip crosses the link: more of them than the run's time holds were miscounted.
+  least=$(awk -v n="$ROUND_TRIPS" -v r="$LINK_SMOKE_ROUND_TRIP" 'BEGIN { printf "%.4f", n * r * 0.95 / 1000 }')
+  awk -v w="$WALL" -v l="$least" 'BEGIN { exit !(w >= l) }' ||
+    die "$ROUND_TRIPS idas e voltas de $LINK_SMOKE_ROUND_TRIP ms não cabem em $WALL s"
+}
+
+# The last thing this process does, so its traps are its own.
+link_smoke_run() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench.XXXXXX")
+  : >"$work/figures"
+  trap 'rm -rf "$work"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM HUP
+  with_slow_links 1 "$LINK_SMOKE_ROUND_TRIP" -- link_smoke_checks
+  figures_seen 6
+}
+
 # --- the whole benchmark -----------------------------------------------------------------------
 
 cleanup_work() {
@@ -495,6 +731,7 @@ run_all() (
   created_dbs=()
   trap cleanup_work EXIT
   local started=$EPOCHREALTIME tag scale db layout
+  : >"$work/figures"
   # Databases of their own, so that a shared server keeps its other databases.
   tag=$$
   probe_drop
@@ -519,12 +756,20 @@ run_all() (
     db=qbench_${tag}_rede_${scales[0]//./_}
   fi
   bench_start "$db"
+  local conditions=0
+  if [ "$smoke" -eq 0 ] && [ "$(id -u)" -ne 0 ]; then
+    warn "sem root não há enlaces lentos (namespaces de rede e taps): ficam de fora"
+  elif [ "$smoke" -eq 0 ]; then
+    db=qbench_${tag}_enlace
+    created_dbs+=("$db")
+    bench_links "$db"
+    conditions=$((1 + ${#LINK_ROUND_TRIPS[@]}))
+  fi
   figure bench total_s "$(elapsed "$started" "$EPOCHREALTIME")"
 
-  # Each database's 5 figures, 20 warm and 17 cold; the window's start with each listing; the
-  # total. Anything less and the benchmark has rotted.
-  local expected=$(( ${#scales[@]} * ${#LAYOUTS[@]} * 42 + (1 + ${#listings[@]}) * 2 + 1 ))
-  [ "$figures" -eq "$expected" ] || die "saíram $figures figuras, esperadas $expected"
+  # Each database's 5 figures, 20 warm and 17 cold; the window's start with each listing; each
+  # link condition's; the total.
+  figures_seen $(( ${#scales[@]} * ${#LAYOUTS[@]} * 42 + (1 + ${#listings[@]}) * 2 + conditions * LINK_CONDITION_FIGURES + 1 ))
 )
 
 # A server of its own for the run, stopped and removed on every way out.
@@ -543,7 +788,7 @@ with_server() {
 
 own_server() {
   if [ "$(id -u)" -eq 0 ] && [ -z "${QUORVEL_NETNS:-}" ] && unshare -n true 2>/dev/null; then
-    local args=(--build-dir "$build_dir" --reps "$reps" --cold-reps "$cold_reps")
+    local args=(--build-dir "$build_dir" --reps "$reps" --cold-reps "$cold_reps" --link-reps "$link_reps" --link-scale "$link_scale")
     [ "$smoke" -eq 0 ] || args=(--smoke --build-dir "$build_dir")
     [ "$smoke" -eq 1 ] || args+=("${scales[@]}")
     QUORVEL_NETNS=1 exec unshare -n -- bash "$SELF" --inside "${args[@]}"
@@ -555,7 +800,28 @@ own_server() {
   with_server
 }
 
+# In the test command's network namespace, or one of its own; links need root.
+link_smoke_main() {
+  local b
+  for b in "$CLI" "$SENHA"; do
+    [ -x "$b" ] || die "$b não existe; compile antes (scripts/build.sh)"
+  done
+  if [ "$(id -u)" -ne 0 ]; then
+    warn "o enlace lento pede root (namespaces de rede e taps): fica de fora"
+    exit 77
+  fi
+  if [ -z "${QUORVEL_NETNS:-}" ]; then
+    QUORVEL_NETNS=1 exec unshare -n -- bash "$SELF" --link-smoke --build-dir "$build_dir"
+  fi
+  ip link set lo up || die "não foi possível ativar a interface lo no namespace de rede"
+  link_smoke_run
+}
+
 main() {
+  if [ "$link_smoke" -eq 1 ]; then
+    link_smoke_main
+    return
+  fi
   if [ "$inside" -eq 1 ]; then
     ip link set lo up || die "não foi possível ativar a interface lo no namespace de rede"
     # shellcheck disable=SC2119 # this script's own with_server, without arguments
@@ -569,7 +835,7 @@ main() {
     bash "$ROOT/scripts/build.sh" "$build_dir" >&2
   fi
   local b
-  for b in "$BENCH" "$JANELA" "$APP" "$SENHA"; do
+  for b in "$BENCH" "$JANELA" "$APP" "$CLI" "$SENHA"; do
     [ -x "$b" ] || die "$b não existe; compile antes (scripts/build.sh)"
   done
   if [ "$smoke" -eq 1 ] && [ -n "${QUORVEL_TEST_USER:-}" ]; then
