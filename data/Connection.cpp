@@ -545,6 +545,48 @@ std::uint64_t Connection::execute(const std::string& sql)
     return afetadas;
 }
 
+std::vector<unsigned> Connection::executeInOnePacket(const std::vector<std::string>& statements)
+{
+    MYSQL* m = requireOpen();
+    std::vector<unsigned> avisos;
+    if (statements.empty())
+        return avisos;
+    std::string pacote;
+    for (const std::string& sql : statements)
+        pacote += (pacote.empty() ? "" : ";") + sql;
+    if (mysql_set_server_option(m, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0)
+        fail();
+    try {
+        sendQuery(pacote);
+        for (;;) {
+            ResultPtr descartado(mysql_store_result(m));
+            if (!descartado && mysql_field_count(m) != 0)
+                fail();
+            avisos.push_back(mysql_warning_count(m));
+            const int proximo = mysql_next_result(m);
+            if (proximo > 0)
+                fail();
+            if (proximo < 0)
+                break;
+        }
+    } catch (const std::exception&) {
+        oneStatementAPacket();
+        throw;
+    }
+    if (!oneStatementAPacket())
+        fail();
+    return avisos;
+}
+
+bool Connection::oneStatementAPacket()
+{
+    if (mysql_set_server_option(handle_.get(), MYSQL_OPTION_MULTI_STATEMENTS_OFF) == 0)
+        return true;
+    // A session left taking several statements a packet would run whatever a text held after a ';'.
+    cancel();
+    return false;
+}
+
 unsigned Connection::warningCount() const
 {
     return mysql_warning_count(requireOpen());

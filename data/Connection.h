@@ -66,6 +66,11 @@ public:
     ResultRows query(const std::string& sql, const std::vector<Value>& parametros);
     // Rows affected.
     std::uint64_t execute(const std::string& sql);
+    // Statements that return no rows, sent together in one packet (one round trip), the session
+    // taking several statements a packet only meanwhile. The warnings each one's reply counted,
+    // in order. The first that fails raises, and the server runs none after it. When the session
+    // cannot be set back to one statement a packet, its link is dropped.
+    std::vector<unsigned> executeInOnePacket(const std::vector<std::string>& statements);
 
     // The warnings the last statement's reply counted.
     unsigned warningCount() const;
@@ -93,6 +98,8 @@ private:
     std::string ansiQuotesNotice();
     void sendQuery(const std::string& sql);
     void discardPendingResults();
+    // False when the session could not be set back, and its link was dropped.
+    bool oneStatementAPacket();
     std::unique_ptr<st_mysql, HandleCloser> handle_;
     // cancel() may come from another thread while open() or close() replaces the handle.
     std::mutex handleMutex_;

@@ -4,12 +4,13 @@
 #include "AutocommitOff.h"
 #include "Catalogo.h"
 #include "Erros.h"
+#include "EscritaEmLote.h"
+#include "LeituraEmLote.h"
 #include "Transaction.h"
 #include "TravaDaAtualizacao.h"
 
 #include <algorithm>
 #include <cctype>
-#include <span>
 #include <utility>
 
 namespace {
@@ -41,6 +42,16 @@ struct Destinos {
         return { "sequenciador64", TabelaEfetiva(Tabela), "replace into sequenciador64(nome_arquivo,sequencia) " };
     }
 };
+
+// Where a counter goes; for a PAF table as the sequencer's layout says (UsaSequenciador64).
+TAtualizacaoSequenciador::Entrada destino(const std::string& Tabela, bool em64, bool pafEm64)
+{
+    if (em64)
+        return Destinos::Sequenciador64(Tabela);
+    if (TabelaPaf(Tabela) && pafEm64)
+        return Destinos::Paf64(Tabela);
+    return Destinos::Sequenciador(Tabela);
+}
 
 std::string chave(const TAtualizacaoSequenciador::Entrada& e)
 {
@@ -117,15 +128,11 @@ ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
     entradas_.Ler(dm_.Conexao);
     // Each counter's check and write are then one transaction, begun by the check's locking read.
     AutocommitOff semAutocommit(dm_.Conexao);
-    const bool todas = PercorrerTabelas([&](const std::string& nome, bool em64) {
-        try {
-            AtualizarTabela(nome, em64, resultado);
-        } catch (const std::exception& e) {
-            observador_.Tabela({ nome, ContadorDaTabela::Situacao::Falhou, {}, {}, {}, 0, e.what() });
-            throw;
-        }
-        return true;
-    });
+    const bool todas = ultimaChave_.ModoRapido() ? AtualizarEmLote(resultado)
+                                                 : PercorrerTabelas([&](const std::string& nome, bool em64) {
+                                                       AtualizarOuAnotarFalha(nome, em64, resultado);
+                                                       return true;
+                                                   });
     if (!todas)
         return resultado;
     semAutocommit.restore();
@@ -138,18 +145,129 @@ ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
 
 bool TAtualizacaoSequenciador::PercorrerTabelas(const std::function<bool(const std::string&, bool)>& passo)
 {
-    std::size_t n = 0;
-    for (const auto& [lista, em64] : { std::pair { std::span<const std::string_view>(Tabelas), false },
-             std::pair { std::span<const std::string_view>(Tabelas64), true } }) {
-        for (std::string_view nome : lista) {
-            if (parada_.Pedida())
-                return false;
-            observador_.Progresso(++n, kTotalDeTabelas);
-            if (!passo(std::string(nome), em64))
-                return false;
-        }
+    for (std::size_t i = 0; i < kTotalDeTabelas; ++i) {
+        if (parada_.Pedida())
+            return false;
+        observador_.Progresso(i + 1, kTotalDeTabelas);
+        const NomeDoCatalogo nome = NomeNaOrdem(i);
+        if (!passo(std::string(nome.nome), nome.em64))
+            return false;
     }
     return true;
+}
+
+bool TAtualizacaoSequenciador::AtualizarEmLote(ResultadoDaAtualizacao& resultado)
+{
+    TLeituraEmLote leitura(dm_.Conexao, ultimaChave_);
+    std::vector<TLeituraEmLote::Tabela> lidas = leitura.Ler();
+    for (std::size_t i = 0; i < kTotalDeTabelas;) {
+        if (parada_.Pedida())
+            return false;
+        // The tables from i on that the readings settle, written together.
+        std::vector<Assentada> lote;
+        for (std::size_t j = i; j < kTotalDeTabelas; ++j) {
+            auto assentada = Assentar(j, lidas[j], leitura);
+            if (!assentada)
+                break;
+            lote.push_back(std::move(*assentada));
+        }
+        if (lote.empty()) {
+            AtualizarSozinha(i++, resultado, 0);
+            continue;
+        }
+        const auto gravadas = GravarJuntas(lote);
+        if (!gravadas) {
+            // Each counter then goes alone, its table read again, as in the default mode.
+            for (const Assentada& a : lote) {
+                if (a.valor)
+                    lidas[a.posicao].situacao = TLeituraEmLote::Tabela::Situacao::PorTabela;
+            }
+            continue;
+        }
+        std::size_t escritas = 0;
+        for (const Assentada& a : lote) {
+            if (a.valor && escritas++ == *gravadas)
+                break;
+            Anunciar(a, resultado);
+            i = a.posicao + 1;
+        }
+        // A counter that the batch left because its entry moved since its reading: its table is
+        // read again, as after a table's first try.
+        if (i <= lote.back().posicao)
+            AtualizarSozinha(i++, resultado, 1);
+    }
+    return true;
+}
+
+std::optional<std::size_t> TAtualizacaoSequenciador::GravarJuntas(const std::vector<Assentada>& lote)
+{
+    std::vector<TEscritaEmLote::Escrita> escritas;
+    for (const Assentada& a : lote) {
+        if (a.valor)
+            escritas.push_back({ a.entrada.tabela, a.entrada.nome, a.antes,
+                a.entrada.replace + valores(a.entrada.nome, std::to_string(*a.valor)) });
+    }
+    if (escritas.empty())
+        return 0;
+    return TEscritaEmLote(dm_.Conexao).Gravar(escritas);
+}
+
+void TAtualizacaoSequenciador::AtualizarSozinha(
+    std::size_t posicao, ResultadoDaAtualizacao& resultado, int primeiraTentativa)
+{
+    observador_.Progresso(posicao + 1, kTotalDeTabelas);
+    const NomeDoCatalogo nome = NomeNaOrdem(posicao);
+    AtualizarOuAnotarFalha(std::string(nome.nome), nome.em64, resultado, primeiraTentativa);
+}
+
+std::optional<TAtualizacaoSequenciador::Assentada> TAtualizacaoSequenciador::Assentar(
+    std::size_t posicao, const TLeituraEmLote::Tabela& lida, const TLeituraEmLote& leitura)
+{
+    using Situacao = TLeituraEmLote::Tabela::Situacao;
+    const NomeDoCatalogo nome = NomeNaOrdem(posicao);
+    const std::string tabela(nome.nome);
+    if (lida.situacao == Situacao::NaoEncontrada)
+        return Assentada { posicao, tabela, {}, {}, std::nullopt };
+    if (lida.situacao != Situacao::Lida)
+        return std::nullopt;
+    const bool paf = !nome.em64 && TabelaPaf(tabela);
+    Entrada entrada = destino(tabela, nome.em64, paf && leitura.PafEmSequenciador64().value_or(false));
+    // A missing sequencer table fails at the REPLACE, and an entry that the first reading could
+    // not match is read on its own: the table's own steps say so.
+    auto antes = entradas_.Valor(entrada.tabela, entrada.nome);
+    if (!leitura.Presente(entrada.tabela) || !antes)
+        return std::nullopt;
+    return Assentada { posicao, tabela, std::move(entrada), std::move(*antes), lida.valor };
+}
+
+void TAtualizacaoSequenciador::Anunciar(const Assentada& a, ResultadoDaAtualizacao& resultado)
+{
+    observador_.Progresso(a.posicao + 1, kTotalDeTabelas);
+    if (!a.valor) {
+        resultado.NaoEncontradas.push_back(a.tabela);
+        observador_.Tabela({ a.tabela, ContadorDaTabela::Situacao::NaoEncontrada, {}, {}, {}, 0, {} });
+        return;
+    }
+    const std::string texto = std::to_string(*a.valor);
+    Anotar("Tabela atualizada: " + maiusculas(a.tabela));
+    Anotar("Valor atualizado: " + texto);
+    Anotar("");
+    entradas_.Esquecer(a.entrada.tabela, a.entrada.nome);
+    observador_.Tabela(contador(a.tabela, ContadorDaTabela::Situacao::Gravado, a.entrada, a.antes, *a.valor));
+}
+
+void TAtualizacaoSequenciador::AtualizarOuAnotarFalha(
+    const std::string& tabela, bool em64, ResultadoDaAtualizacao& resultado, int primeiraTentativa)
+{
+    try {
+        if (primeiraTentativa == 0)
+            AtualizarTabela(tabela, em64, resultado);
+        else
+            GravarTabela(tabela, em64, primeiraTentativa);
+    } catch (const std::exception& e) {
+        observador_.Tabela({ tabela, ContadorDaTabela::Situacao::Falhou, {}, {}, {}, 0, e.what() });
+        throw;
+    }
 }
 
 void TAtualizacaoSequenciador::RecuperarNlanc()
@@ -192,11 +310,16 @@ void TAtualizacaoSequenciador::AtualizarTabela(const std::string& tabela, bool e
         observador_.Tabela({ tabela, ContadorDaTabela::Situacao::NaoEncontrada, {}, {}, {}, 0, {} });
         return;
     }
+    GravarTabela(tabela, em64, 0);
+}
+
+void TAtualizacaoSequenciador::GravarTabela(const std::string& tabela, bool em64, int primeiraTentativa)
+{
     // Where the value may go is read before the table; for a PAF table only its write decides.
     const std::vector<Entrada> candidatas = TabelaPaf(tabela) && !em64
         ? std::vector { Destinos::Sequenciador(tabela), Destinos::Paf64(tabela) }
         : std::vector { Destino(tabela, em64) };
-    for (int tentativa = 0; tentativa < kTentativas; ++tentativa) {
+    for (int tentativa = primeiraTentativa; tentativa < kTentativas; ++tentativa) {
         // The entries as the run began, unless a table read again needs them as they are now.
         const Leitura antes = tentativa == 0 ? EntradasDoInicio(candidatas) : LerEntradas(candidatas);
         const std::int64_t valor = ultimaChave_.UltimoCodigo(tabela);
@@ -219,11 +342,7 @@ void TAtualizacaoSequenciador::AtualizarTabela(const std::string& tabela, bool e
 
 TAtualizacaoSequenciador::Entrada TAtualizacaoSequenciador::Destino(const std::string& Tabela, bool em64)
 {
-    if (em64)
-        return Destinos::Sequenciador64(Tabela);
-    if (TabelaPaf(Tabela))
-        return UsaSequenciador64() ? Destinos::Paf64(Tabela) : Destinos::Sequenciador(Tabela);
-    return Destinos::Sequenciador(Tabela);
+    return destino(Tabela, em64, !em64 && TabelaPaf(Tabela) && UsaSequenciador64());
 }
 
 bool TAtualizacaoSequenciador::GravaSequenciaPaf(const std::string& Tabela, const std::string& Valor, const Leitura& antes)

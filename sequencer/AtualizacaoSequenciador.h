@@ -2,6 +2,7 @@
 
 #include "DiarioNlanc.h"
 #include "LeituraDasEntradas.h"
+#include "LeituraEmLote.h"
 #include "Parada.h"
 #include "UDM.h"
 #include "UltimaChave.h"
@@ -93,7 +94,10 @@ public:
     // From any thread: the run is where nothing stops it (the NLanc block), and must be waited for.
     bool NoInseparavel() const { return parada_.NoInseparavel(); }
 
-    // Before Executar: the opt-in fast reading of each table's last key (TUltimaChave).
+    // Before Executar: the opt-in fast mode. Each table's last key is read through its index
+    // where that gives the same value (TUltimaChave), and the run reads every table at once and
+    // writes the counters together (TLeituraEmLote, TEscritaEmLote), with the same values, log
+    // and records; what a batch cannot settle goes table by table, as without it.
     void UsarModoRapido(bool rapido) { ultimaChave_.UsarModoRapido(rapido); }
 
     // Where a counter is kept, and the statement that writes it.
@@ -123,6 +127,33 @@ private:
     // Where a table's counter goes; for a PAF table the sequencer's layout decides, asked then.
     Entrada Destino(const std::string& Tabela, bool em64);
     void AtualizarTabela(const std::string& Tabela, bool em64, ResultadoDaAtualizacao& resultado);
+    // Its readings and write, from the given try on.
+    void GravarTabela(const std::string& Tabela, bool em64, int primeiraTentativa);
+    // AtualizarTabela, or from a later try GravarTabela; a table's error goes to the record first.
+    void AtualizarOuAnotarFalha(
+        const std::string& Tabela, bool em64, ResultadoDaAtualizacao& resultado, int primeiraTentativa = 0);
+
+    // The fast mode's walk over the tables: every table read at once, then the counters of each
+    // run of tables that the readings settle written together; a table they leave open, or whose
+    // batch fails, goes through AtualizarOuAnotarFalha. False when stopped.
+    bool AtualizarEmLote(ResultadoDaAtualizacao& resultado);
+    // A table that the batched readings settle: not found, or its value and where it goes.
+    struct Assentada {
+        std::size_t posicao;
+        std::string tabela;
+        Entrada entrada;
+        std::optional<std::string> antes;
+        std::optional<std::int64_t> valor; // nothing for a table not found
+    };
+    std::optional<Assentada> Assentar(
+        std::size_t posicao, const TLeituraEmLote::Tabela& lida, const TLeituraEmLote& leitura);
+    // The counters of the settled tables, from the first, up to one whose entry moved: how many
+    // were written, or nothing when the batch wrote none and must go table by table.
+    std::optional<std::size_t> GravarJuntas(const std::vector<Assentada>& lote);
+    // What the run says of a table settled and, with a value, written.
+    void Anunciar(const Assentada& assentada, ResultadoDaAtualizacao& resultado);
+    // The table at that position alone, with its progress.
+    void AtualizarSozinha(std::size_t posicao, ResultadoDaAtualizacao& resultado, int primeiraTentativa);
     void PreverTabela(const std::string& Tabela, bool em64);
     void PreverNlanc();
     bool GravarSeNaoMudou(const Entrada& entrada, const std::string& Valor, const Leitura& antes);

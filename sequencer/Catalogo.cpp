@@ -23,6 +23,13 @@ const std::array<std::string_view, 13> Tabelas64 = {
     "remanejamento", "orcament",
 };
 
+NomeDoCatalogo NomeNaOrdem(std::size_t i)
+{
+    if (i < Tabelas.size())
+        return { Tabelas.at(i), false };
+    return { Tabelas64.at(i - Tabelas.size()), true };
+}
+
 bool TabelaPaf(std::string_view Tabela)
 {
     constexpr std::string_view paf = "PAF";

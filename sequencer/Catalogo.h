@@ -12,6 +12,14 @@ extern const std::array<std::string_view, 13> Tabelas64;
 
 constexpr std::size_t kTotalDeTabelas = 66 + 13;
 
+// Both lists as one, in the order of processing: the name at position i (0-based), and whether
+// it is of Tabelas64.
+struct NomeDoCatalogo {
+    std::string_view nome;
+    bool em64 = false;
+};
+NomeDoCatalogo NomeNaOrdem(std::size_t i);
+
 // True when the name starts with "PAF", without regard to case.
 bool TabelaPaf(std::string_view Tabela);
 

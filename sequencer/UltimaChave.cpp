@@ -30,6 +30,28 @@ bool tipoInteiro(const std::string& tipo)
     return std::regex_match(tipo, inteiro);
 }
 
+struct Chave {
+    std::string campo;
+    std::string tipo;
+    bool lideraUmIndice = false; // an index reads it in order: it leads one of its own
+};
+
+// The first primary key column, or without one the first column.
+Chave ChaveDosCampos(const std::vector<CampoDaTabela>& campos)
+{
+    const auto daPrimaria = [](const CampoDaTabela& c) { return c.chave == "PRI"; };
+    const auto primaria = std::find_if(campos.begin(), campos.end(), daPrimaria);
+    if (primaria != campos.end()) {
+        // A composite key's first column by position need not lead its index.
+        return { primaria->nome, primaria->tipo, std::count_if(campos.begin(), campos.end(), daPrimaria) == 1 };
+    }
+    if (campos.empty())
+        return {};
+    // Without a primary key the first column is the key; MUL or UNI: it leads an index.
+    const CampoDaTabela& primeira = campos.front();
+    return { primeira.nome, primeira.tipo, primeira.chave == "MUL" || primeira.chave == "UNI" };
+}
+
 } // namespace
 
 TUltimaChave::TUltimaChave(TDM& dm, std::int32_t filial)
@@ -50,51 +72,54 @@ bool TUltimaChave::TabelaExiste(const std::string& Tabela)
     return !dm_.RetornaValor("show tables like \"" + Tabela + "\"", Value(""), true).toText().empty();
 }
 
-TUltimaChave::Chave TUltimaChave::ColunaChave(const std::string& Tabela)
+std::vector<CampoDaTabela> TUltimaChave::Campos(const std::string& Tabela)
 {
-    auto campos = dm_.AbreConsulta("show fields from " + Tabela, true, false);
-    std::optional<Chave> primaria;
-    int colunasDaPrimaria = 0;
-    for (campos->first(); !campos->eof(); campos->next()) {
-        if (campos->field("key").toText() == "PRI" && colunasDaPrimaria++ == 0)
-            primaria = Chave { campos->field("field").toText(), campos->field("type").toText() };
-    }
-    if (primaria) {
-        // A composite key's first column by position need not lead its index.
-        primaria->lideraUmIndice = colunasDaPrimaria == 1;
-        return *primaria;
-    }
-    // Without a primary key the first column is the key; MUL or UNI: it leads an index.
-    campos->first();
-    const std::string indice = campos->field("key").toText();
-    Chave primeira { campos->field("field").toText(), campos->field("type").toText(),
-        indice == "MUL" || indice == "UNI" };
-    campos->close();
-    return primeira;
+    auto consulta = dm_.AbreConsulta("show fields from " + Tabela, true, false);
+    std::vector<CampoDaTabela> campos;
+    for (consulta->first(); !consulta->eof(); consulta->next())
+        campos.push_back({ consulta->field("field").toText(), consulta->field("type").toText(),
+            consulta->field("key").toText() });
+    return campos;
 }
 
 std::string TUltimaChave::CampoChave(const std::string& Tabela)
 {
-    return ColunaChave(Tabela).campo;
+    return ChaveDosCampos(Campos(Tabela)).campo;
 }
 
 bool TUltimaChave::TemFilialId(const std::string& Tabela)
 {
     if (IguaisSemCaixa(Tabela, "paf_req25_r07"))
         return false;
-    auto campos = dm_.AbreConsulta("show fields from " + Tabela, true, false);
-    for (campos->first(); !campos->eof(); campos->next()) {
-        if (campos->field("field").toText() == "filial_id")
-            return true;
-    }
-    return false;
+    return FiltraPelaFilial(Tabela, Campos(Tabela));
+}
+
+bool FiltraPelaFilial(std::string_view T, const std::vector<CampoDaTabela>& campos)
+{
+    return !IguaisSemCaixa(T, "paf_req25_r07")
+        && std::any_of(campos.begin(), campos.end(), [](const CampoDaTabela& c) { return c.nome == "filial_id"; });
 }
 
 std::int64_t TUltimaChave::UltimoCodigo(const std::string& Tabela)
 {
-    const std::string sufixo = SufixoFilial();
     const std::string T = TabelaEfetiva(Tabela);
-    const Chave chave = ColunaChave(T);
+    const std::vector<CampoDaTabela> campos = Campos(T);
+    const ConsultaDaUltimaChave consulta = Consulta(T, campos, TemFilialId(T));
+    Value ultima = dm_.RetornaValor(consulta.sql, Value(std::int32_t { 0 }), true);
+    // A key of more than 65 digits (leading zeros aside) is clamped to 65 nines by the cast, with
+    // a warning, and would win: such a key, which no counter can reach, takes no part, as keys
+    // that are not whole numbers take none. Asked again only when the reply counted a warning,
+    // so that every other table's statement stays the one above.
+    if (!consulta.semChavesLongas.empty() && dm_.Conexao.warningCount() > 0)
+        ultima = dm_.RetornaValor(consulta.semChavesLongas, Value(std::int32_t { 0 }), true);
+    return ultima.toInt64();
+}
+
+ConsultaDaUltimaChave TUltimaChave::Consulta(
+    const std::string& T, const std::vector<CampoDaTabela>& campos, bool filtraPelaFilial) const
+{
+    const std::string sufixo = SufixoFilial();
+    const Chave chave = ChaveDosCampos(campos);
     const std::string& K = chave.campo;
     const bool chaveTexto = tipoTexto(chave.tipo);
     // max() over the matches and the first match in descending order are the same key: on an
@@ -111,29 +136,19 @@ std::int64_t TUltimaChave::UltimoCodigo(const std::string& Tabela)
     sql += "from " + T;
     sql += kQuebra;
     sql += "where " + K + " like \"%" + sufixo + "\"";
-    if (TemFilialId(T)) {
+    if (filtraPelaFilial) {
         sql += kQuebra;
         sql += "and filial_id = " + std::to_string(filial_);
     }
-    const std::string inicio = sql;
+    ConsultaDaUltimaChave consulta;
     if (chaveTexto) {
-        sql += kQuebra;
-        sql += "and " + K + " regexp \"^[-+]?[0-9]+$\"";
-        sql += kQuebra;
-        sql += "order by cast(" + K + " as decimal(65)) desc limit 1";
+        const std::string ordem = std::string(kQuebra) + "order by cast(" + K + " as decimal(65)) desc limit 1";
+        consulta.sql = sql + kQuebra + "and " + K + " regexp \"^[-+]?[0-9]+$\"" + ordem;
+        consulta.semChavesLongas = sql + kQuebra + "and " + K + " regexp \"^[-+]?0*[0-9]{1,65}$\"" + ordem;
     } else if (pelaChave) {
-        sql += kQuebra;
-        sql += "order by " + K + " desc limit 1";
+        consulta.sql = sql + kQuebra + "order by " + K + " desc limit 1";
+    } else {
+        consulta.sql = sql;
     }
-    Value ultima = dm_.RetornaValor(sql, Value(std::int32_t { 0 }), true);
-    // A key of more than 65 digits (leading zeros aside) is clamped to 65 nines by the cast, with
-    // a warning, and would win: such a key, which no counter can reach, takes no part, as keys
-    // that are not whole numbers take none. Asked again only when the reply counted a warning,
-    // so that every other table's statement stays the one above.
-    if (chaveTexto && dm_.Conexao.warningCount() > 0) {
-        sql = inicio + kQuebra + "and " + K + " regexp \"^[-+]?0*[0-9]{1,65}$\"" + kQuebra + "order by cast(" + K
-            + " as decimal(65)) desc limit 1";
-        ultima = dm_.RetornaValor(sql, Value(std::int32_t { 0 }), true);
-    }
-    return ultima.toInt64();
+    return consulta;
 }

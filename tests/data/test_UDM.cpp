@@ -142,6 +142,25 @@ TEST_F(DataModule, ExecutaSQLReturnsRowsAffected)
     EXPECT_EQ(dm.ExecutaSQL("delete from t where id = 99", true), 0);
 }
 
+// Several statements in one packet: each one's warnings, the first error ends the packet, and the
+// session takes one statement a packet again after it, whatever the packet ended with.
+TEST_F(DataModule, StatementsSentInOnePacketCountTheirOwnWarnings)
+{
+    const std::string semTabela = "Table '" + banco.nome() + ".nada' doesn't exist";
+    EXPECT_EQ(dm.Conexao.executeInOnePacket({ "insert into t values (3, 'tres', 3)",
+                  "insert ignore into t values (3, 'de novo', 3)", "insert into t values (4, 'quatro', 4)" }),
+        (std::vector<unsigned> { 0, 1, 0 }));
+    EXPECT_EQ(MensagemDe([&] {
+        dm.Conexao.executeInOnePacket({ "insert into t values (5, 'cinco', 5)", "insert into nada values (1)",
+            "insert into t values (6, 'seis', 6)" });
+    }),
+        semTabela);
+    EXPECT_EQ(banco.valor("select group_concat(id order by id) from t"), "1,2,3,4,5");
+    const std::string segunda = "select 2";
+    EXPECT_NE(MensagemDe([&] { dm.Conexao.query("select 1;" + segunda); }).find("near '" + segunda), std::string::npos);
+    EXPECT_EQ(dm.Conexao.query("select 7").rows.at(0).at(0).toText(), "7");
+}
+
 TEST_F(DataModule, AbreConsultaHandsOverAnOpenQuery)
 {
     auto q = dm.AbreConsulta("show fields from t", true, false);

@@ -1,7 +1,9 @@
 #include "Casos.h"
 #include "Catalogo.h"
 #include "Configuracao.h"
+#include "DoisModos.h"
 #include "Fixture.h"
+#include "Tabelas.h"
 #include "UltimaChave.h"
 
 #include <algorithm>
@@ -13,6 +15,8 @@ namespace {
 
 class ModoRapido : public BancoConectado {
 protected:
+    DoisModos modos { banco, dm, diario };
+
     // The value, or the message raised, and the statement that asked for it (when asked: the
     // general log is read whole).
     struct Leitura {
@@ -48,19 +52,29 @@ protected:
         dm.AbreSequenciador(true);
     }
 
-    // The tables that the last-key statements among the given ones read, by the statement's form.
+    // The tables that the last-key statements among the given ones read, by the statement's form;
+    // the fast run's statement of every table at once holds each table's as a subquery.
     static std::map<std::string, std::set<std::string>> formas(const std::vector<std::string>& statements)
     {
         std::map<std::string, std::set<std::string>> saida;
-        for (const std::string& s : statements) {
-            if (s.rfind("select SUBSTRING(", 0) != 0)
-                continue;
+        const auto ler = [&](const std::string& s) {
             const auto de = s.find("\r\nfrom ") + 7;
             const std::string tabela = s.substr(de, s.find("\r\n", de) - de);
             const std::string forma = s.find("SUBSTRING(max(") != std::string::npos ? "max"
                 : s.find(" as decimal(65)) desc limit 1") != std::string::npos    ? "texto"
                                                                                     : "indice";
             saida[forma].insert(tabela);
+        };
+        for (const std::string& s : statements) {
+            if (s.rfind("select SUBSTRING(", 0) == 0)
+                ler(s);
+            if (s.rfind("select (select SUBSTRING(", 0) != 0)
+                continue;
+            for (auto de = s.find("(select SUBSTRING("); de != std::string::npos;) {
+                const auto ate = s.find(", (select SUBSTRING(", de + 1);
+                ler(s.substr(de, ate == std::string::npos ? std::string::npos : ate - de));
+                de = ate == std::string::npos ? ate : ate + 2;
+            }
         }
         return saida;
     }
@@ -242,6 +256,21 @@ TEST_P(ModoRapidoPorTabela, GivesTheMaxModesValueThroughTheKeyAndTheMaxStatement
 
 INSTANTIATE_TEST_SUITE_P(, ModoRapidoPorTabela, ::testing::ValuesIn(kChaves), PelaDescricao());
 
+TEST_P(ModoRapidoPorTabela, TheBatchedRunEndsAsTheTableByTableRun)
+{
+    const Caso& c = GetParam();
+    banco.exec(kSequenciadores);
+    banco.exec({ "insert into sequenciador values ('caixa', '118'), ('" + c.tabela + "', '1')" });
+    banco.exec(c.tabelas);
+    const auto& [filial, valor] = c.valores.front();
+    const auto [especificado, rapido] = modos.RodarNosDois(filial);
+    EsperarIguais(especificado, rapido);
+    // Only a value that its own statements fail on is left to them.
+    const bool falha = valor.front() == '\'';
+    EXPECT_EQ(rapido.porTabela, falha ? std::set<std::string> { c.tabela } : std::set<std::string> {});
+    EXPECT_EQ(especificado.concluida, !falha) << especificado.erro;
+}
+
 TEST_P(ModoRapidoNoGerado, BothModesGiveEveryTableTheSameValueOnTheGeneratedDatabases)
 {
     const std::string opcoes = GetParam().opcoes;
@@ -270,39 +299,29 @@ TEST_P(ModoRapidoNoGerado, BothModesGiveEveryTableTheSameValueOnTheGeneratedData
     // Most tables hold keys of most of these branches: the comparison is not of zeros.
     EXPECT_GT(lidas, 250u);
 
-    // Whole runs, one in each mode: the same log, the same counters written.
-    const auto sequenciadores = [&] {
-        std::vector<std::string> saida;
-        for (const auto& l : banco.query("select nome_arquivo, sequencia from sequenciador union all "
-                                         "select concat('64:', nome_arquivo), sequencia from sequenciador64")
-                                 .rows)
-            saida.push_back(l[0].toText() + "=" + l[1].toText());
-        std::sort(saida.begin(), saida.end());
-        return saida;
-    };
-    banco.exec({ "create table seq_antes select * from sequenciador",
-        "create table seq64_antes select * from sequenciador64" });
-    std::vector<std::vector<std::string>> logs;
-    std::vector<std::vector<std::string>> gravados;
+    // Whole runs, one in each mode: the same log, the same counters written, the same record.
+    const std::vector<std::string> antes = modos.Sequenciadores();
     std::vector<std::map<std::string, std::set<std::string>>> lidasPor;
-    for (bool rapido : { false, true }) {
-        const std::size_t antes = enviados().size();
-        RegistroDeTeste registro;
-        TAtualizacaoSequenciador atualizacao(dm, 1, registro, diario);
-        atualizacao.UsarModoRapido(rapido);
-        ASSERT_TRUE(atualizacao.Executar(OpcaoNlanc::NaoAjustar).concluida);
-        logs.push_back(registro.linhas());
-        gravados.push_back(sequenciadores());
-        const auto todos = enviados();
-        lidasPor.push_back(formas({ todos.begin() + static_cast<long>(antes), todos.end() }));
-        // The fast run starts from the same drifted counters.
-        banco.exec({ "delete from sequenciador", "insert into sequenciador select * from seq_antes",
-            "delete from sequenciador64", "insert into sequenciador64 select * from seq64_antes" });
-    }
-    EXPECT_NE(gravados[0], sequenciadores());
-    EXPECT_EQ(logs[1], logs[0]);
-    EXPECT_EQ(gravados[1], gravados[0]);
-    EXPECT_GT(logs[0].size(), 200u);
+    const std::size_t antesDosDois = banco.comandos(dm.Conexao.threadId()).size();
+    const auto [especificado, rapido] = modos.RodarNosDois(1);
+    ASSERT_TRUE(especificado.concluida) << especificado.erro;
+    ASSERT_TRUE(rapido.concluida) << rapido.erro;
+    const auto todos = banco.comandos(dm.Conexao.threadId());
+    const auto fimDoEspecificado = std::find(todos.begin() + static_cast<long>(antesDosDois), todos.end(),
+        std::string("select release_lock(concat(\"quorvel.\", left(database(), 56)))"));
+    ASSERT_NE(fimDoEspecificado, todos.end());
+    lidasPor.push_back(formas({ todos.begin() + static_cast<long>(antesDosDois), fimDoEspecificado }));
+    lidasPor.push_back(formas({ fimDoEspecificado, todos.end() }));
+    EXPECT_NE(especificado.sequenciadores, antes);
+    EXPECT_EQ(rapido.linhas(), especificado.linhas());
+    EXPECT_EQ(rapido.sequenciadores, especificado.sequenciadores);
+    EXPECT_GT(especificado.linhas().size(), 200u);
+    EsperarIguais(especificado, rapido);
+    // Every table found in the batched readings and written in one batch: a few round trips in
+    // all, where the run table by table takes seven a table.
+    EXPECT_EQ(rapido.porTabela, std::set<std::string> {});
+    EXPECT_LE(rapido.idasEVoltas, 15u);
+    EXPECT_GT(especificado.idasEVoltas, 500u);
 
     // The max() run sent max() or the text form alone; the fast run read through an index
     // every table whose integer key leads one (log_controlados' plain index among them).
@@ -317,6 +336,7 @@ TEST_P(ModoRapidoNoGerado, BothModesGiveEveryTableTheSameValueOnTheGeneratedData
 }
 
 INSTANTIATE_TEST_SUITE_P(, ModoRapidoNoGerado, ::testing::ValuesIn(kGerados), PelaDescricao());
+
 
 TEST_P(ModoRapidoNoIni, OnlyRapidoEqualTo1InTheQuorvelSectionTurnsItOn)
 {
