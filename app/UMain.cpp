@@ -117,6 +117,7 @@ void TFMain::MontarControles()
     Progresso->setGeometry(111, 11, 100, 19);
     Progresso->setFormat(QStringLiteral("%v de %m"));
     Progresso->setVisible(false);
+    andamento_ = std::make_unique<TAndamentoNaTela>(*Progresso, ListTables);
 
     const std::pair<QObject*, const char*> nomes[] = {
         { Panel1, "Panel1" }, { Panel2, "Panel2" }, { Panel3, "Panel3" }, { GroupBox1, "GroupBox1" },
@@ -373,13 +374,13 @@ void TFMain::ComecarAtualizacao(std::int32_t filial, OpcaoNlanc nlanc)
     emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(dm_, filial, nlanc, DiarioNlancDoIni(dm_.ArquivoIni()));
     emSegundoPlano_->RegistrarEm(InicioDoResumo(), pastasDosRegistros_);
     emSegundoPlano_->UsarModoRapido(LerConfiguracao(dm_.ArquivoIni()).rapido);
-    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaRegistrada, ListTables, &QPlainTextEdit::appendPlainText);
-    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, this, [this](int n, int total) {
-        Progresso->setRange(0, total);
-        Progresso->setValue(n);
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaRegistrada, andamento_.get(), &TAndamentoNaTela::Anotar);
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, andamento_.get(), &TAndamentoNaTela::Avancar);
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::AvisoRecebido, this, [this](const QString& aviso) {
+        // The lines written before it are on screen when it shows.
+        andamento_->Mostrar();
+        MostrarMensagem(caixas_, aviso);
     });
-    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::AvisoRecebido, this,
-        [this](const QString& aviso) { MostrarMensagem(caixas_, aviso); });
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::Terminou, this, &TFMain::AtualizacaoTerminou);
 
     Progresso->setValue(0);
@@ -392,6 +393,7 @@ void TFMain::AtualizacaoTerminou(
     DesfechoDaAtualizacao desfecho, const QStringList& naoEncontradas, const QString& erro)
 {
     emSegundoPlano_->Aguardar();
+    andamento_->Mostrar();
     Progresso->setVisible(false);
     vigiaDoFim_.stop();
     if (avisoDoFim_)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AndamentoNaTela.h"
 #include "EsperaPeloServidor.h"
 #include "Mensagens.h"
 #include "AtualizacaoEmSegundoPlano.h"
@@ -130,6 +131,7 @@ private:
     std::unique_ptr<TFPreviaDaAtualizacao> previa_;
     std::unique_ptr<TFTabelasNaoEncontradas> naoEncontradas_;
     std::unique_ptr<TAtualizacaoEmSegundoPlano> emSegundoPlano_;
+    std::unique_ptr<TAndamentoNaTela> andamento_;
     std::unique_ptr<QLabel> avisoDoFim_;
     QTimer vigiaDoFim_;
 };

@@ -19,6 +19,7 @@ TFPreviaDaAtualizacao::TFPreviaDaAtualizacao(
     , BtnFechar(new QPushButton(QStringLiteral("&Fechar"), this))
     , emSegundoPlano_(std::make_unique<TAtualizacaoEmSegundoPlano>(
           dm, filial, nlanc ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar, diarioNlanc))
+    , andamento_(*Progresso)
 {
     setObjectName("FPreviaDaAtualizacao");
     setWindowTitle(QStringLiteral("Prévia da atualização"));
@@ -49,10 +50,7 @@ TFPreviaDaAtualizacao::TFPreviaDaAtualizacao(
 
     connect(BtnConfirmar, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnFechar, &QPushButton::clicked, this, &TFPreviaDaAtualizacao::reject);
-    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, this, [this](int n, int total) {
-        Progresso->setRange(0, total);
-        Progresso->setValue(n);
-    });
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, &andamento_, &TAndamentoNaTela::Avancar);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::Terminou, this,
         [this](DesfechoDaAtualizacao desfecho) { Terminou(desfecho); });
 
@@ -78,6 +76,7 @@ void TFPreviaDaAtualizacao::reject()
 void TFPreviaDaAtualizacao::Terminou(DesfechoDaAtualizacao desfecho)
 {
     emSegundoPlano_->Aguardar();
+    andamento_.Mostrar();
     emCurso_ = false;
     if (fecharAoTerminar_) {
         QDialog::reject();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AndamentoNaTela.h"
 #include "AtualizacaoEmSegundoPlano.h"
 
 #include <QDialog>
@@ -41,6 +42,7 @@ private:
     void Terminou(DesfechoDaAtualizacao desfecho);
 
     std::unique_ptr<TAtualizacaoEmSegundoPlano> emSegundoPlano_;
+    TAndamentoNaTela andamento_;
     bool emCurso_ = true;
     bool fecharAoTerminar_ = false;
 };

@@ -1,11 +1,17 @@
-// The longest stall of the UI thread while the real window runs an update, on Qt's offscreen
-// platform: a 1 ms timer in the event loop, and the longest gap between its ticks from the
-// click on "Atualizar" to the end of the run. Also the run's wall time as the window sees it, and
-// the rows its statements read (which tell the fast mode from the max() one).
+// The longest stall of the UI thread while the real window runs an update: a 1 ms timer in the
+// event loop, and the longest gap between its ticks from the click on "Atualizar" to the end of
+// the run. Also the run's wall time as the window sees it, the processor time of the UI thread
+// meanwhile, whether Qt's accessibility was on, and the rows its statements read (which tell the
+// fast mode from the max() one).
 //
-//   quorvel-bench-janela ARQUIVO_INI [VEZES]     (VEZES clicks, each once the last run ended)
+//   quorvel-bench-janela ARQUIVO_INI [VEZES] [--acessivel]
+//
+// VEZES clicks, each once the last run ended; --acessivel waits for Qt's accessibility to come on
+// before the first.
 //
 // The settings file is read as sistema_vora.ini would be; the port is QUORVEL_TEST_PORT or 3306.
+// Qt's platform is QT_QPA_PLATFORM's, offscreen when it is unset: xcb on a display, with an
+// accessibility bus, gives the run with accessibility on.
 
 #include "AmbienteDeTeste.h"
 #include "Mensagens.h"
@@ -14,16 +20,19 @@
 #include "UMain.h"
 #include "UTabelasNaoEncontradas.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,14 +71,17 @@ std::string Fixo(double valor, int casas)
 
 int main(int argc, char* argv[])
 {
-    const int vezes = argc == 3 ? std::atoi(argv[2]) : 1;
-    if ((argc != 2 && argc != 3) || vezes < 1) {
-        std::cerr << "uso: quorvel-bench-janela ARQUIVO_INI [VEZES]\n";
+    std::vector<std::string> opcoes(argv + 1, argv + argc);
+    const bool acessivel = std::erase(opcoes, "--acessivel") > 0;
+    const int vezes = opcoes.size() == 2 ? std::atoi(opcoes[1].c_str()) : 1;
+    if (opcoes.empty() || opcoes.size() > 2 || vezes < 1) {
+        std::cerr << "uso: quorvel-bench-janela ARQUIVO_INI [VEZES] [--acessivel]\n";
         return 2;
     }
-    const std::filesystem::path ini = argv[1];
+    const std::filesystem::path ini = opcoes[0];
 
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     int argumentos = 1;
     QApplication aplicacao(argumentos, argv);
 
@@ -108,7 +120,10 @@ int main(int argc, char* argv[])
     });
 
     // Clicked from inside the event loop, so that the click's own work counts as a stall too.
+    std::chrono::nanoseconds cpuNoInicio {};
+    std::chrono::nanoseconds cpuTotal {};
     const auto clicar = [&] {
+        cpuNoInicio = TempoDeCpuDaThread();
         inicioDaAtualizacao = relogio.nsecsElapsed();
         emAtualizacao = true;
         // A refused run (unknown branch, say) never ends: its box ends the benchmark.
@@ -116,6 +131,7 @@ int main(int argc, char* argv[])
     };
     QObject::connect(&janela, &TFMain::AtualizacaoTerminada, &aplicacao, [&] {
         medir();
+        cpuTotal += TempoDeCpuDaThread() - cpuNoInicio;
         duracaoTotal += relogio.nsecsElapsed() - inicioDaAtualizacao;
         emAtualizacao = false;
         if (++feitas < vezes && caixas.textos.isEmpty())
@@ -127,6 +143,19 @@ int main(int argc, char* argv[])
     // The window shows itself once its start-up on the server has ended; a box before means the
     // start-up failed, and ended the benchmark.
     bool falhouNaAbertura = false;
+    bool semAcessibilidade = false;
+    QTimer esperaAcessibilidade;
+    esperaAcessibilidade.setInterval(10);
+    QElapsedTimer esperandoAcessibilidade;
+    QObject::connect(&esperaAcessibilidade, &QTimer::timeout, [&] {
+        if (QAccessible::isActive()) {
+            esperaAcessibilidade.stop();
+            QTimer::singleShot(50, &janela, clicar);
+        } else if (esperandoAcessibilidade.elapsed() > 10000) {
+            semAcessibilidade = true;
+            QCoreApplication::quit();
+        }
+    });
     long long lidasAntes = 0;
     long long custo = 0;
     QObject::connect(&janela, &TFMain::Aberta, &aplicacao, [&] {
@@ -140,10 +169,19 @@ int main(int argc, char* argv[])
         relogio.start();
         tique.start();
         fechaModais.start();
-        QTimer::singleShot(50, &janela, clicar);
+        // Asked for, accessibility is on from the click: Qt's bridge comes on over its bus.
+        esperandoAcessibilidade.start();
+        if (acessivel)
+            esperaAcessibilidade.start();
+        else
+            QTimer::singleShot(50, &janela, clicar);
     });
     aplicacao.exec();
 
+    if (semAcessibilidade) {
+        std::cerr << "quorvel-bench-janela: Qt's accessibility did not come on within 10 s\n";
+        return 1;
+    }
     if (falhouNaAbertura) {
         std::cerr << "quorvel-bench-janela: at start-up: " << caixas.textos.join(" | ").toStdString() << '\n';
         return 1;
@@ -154,6 +192,9 @@ int main(int argc, char* argv[])
     }
     std::cout << "ui_max_stall_ms=" << Fixo(static_cast<double>(maiorIntervalo) / 1e6, 2) << '\n';
     std::cout << "window_run_wall_s=" << Fixo(static_cast<double>(duracaoTotal) / 1e9 / feitas, 4) << '\n';
+    std::cout << "window_ui_cpu_s="
+              << Fixo(std::chrono::duration<double>(cpuTotal).count() / feitas, 4) << '\n';
+    std::cout << "window_accessibility=" << (QAccessible::isActive() ? 1 : 0) << '\n';
     std::cout << "window_not_found_dialogs=" << modais << '\n';
     std::cout << "window_rows_read=" << (LinhasLidas(dm.Conexao) - lidasAntes - custo) / feitas << '\n';
     std::cout << "window_peak_rss_mb=" << Fixo(static_cast<double>(PicoDeMemoriaResidente()) / (1024.0 * 1024.0), 1)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,9 @@ void PrepararConsole();
 
 // The most memory this process has held resident so far, in bytes.
 std::uint64_t PicoDeMemoriaResidente();
+
+// The processor time the calling thread has used so far, its own and the system's for it.
+std::chrono::nanoseconds TempoDeCpuDaThread();
 
 // Replaces the file's contents and returns once they are on disk, so that a power cut leaves
 // either the old file or the whole new one. Raises std::system_error.

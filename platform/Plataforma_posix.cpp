@@ -201,6 +201,14 @@ std::uint64_t PicoDeMemoriaResidente()
     return static_cast<std::uint64_t>(uso.ru_maxrss) * 1024;
 }
 
+std::chrono::nanoseconds TempoDeCpuDaThread()
+{
+    timespec tempo {};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &tempo) != 0)
+        FalhaPosix("clock_gettime");
+    return std::chrono::seconds(tempo.tv_sec) + std::chrono::nanoseconds(tempo.tv_nsec);
+}
+
 namespace {
 
 void SincronizarDescritor(int fd, const char* onde)

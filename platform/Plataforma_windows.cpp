@@ -194,6 +194,21 @@ std::uint64_t PicoDeMemoriaResidente()
     return contadores.PeakWorkingSetSize;
 }
 
+std::chrono::nanoseconds TempoDeCpuDaThread()
+{
+    FILETIME criacao {};
+    FILETIME fim {};
+    FILETIME sistema {};
+    FILETIME usuario {};
+    if (!GetThreadTimes(GetCurrentThread(), &criacao, &fim, &sistema, &usuario))
+        FalhaWindows("GetThreadTimes");
+    // In units of 100 ns.
+    const auto unidades = [](const FILETIME& t) {
+        return (static_cast<std::int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return std::chrono::nanoseconds((unidades(sistema) + unidades(usuario)) * 100);
+}
+
 void GravarNoDisco(const std::filesystem::path& arquivo, const std::string& conteudo)
 {
     const std::filesystem::path temporario = arquivo.wstring() + L".novo";

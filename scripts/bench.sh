@@ -19,9 +19,11 @@
 #         dumped nor loaded, and the kernel's page cache is dropped (as root, outside --smoke).
 # A sample is one run of each, in turns: the max() run headless ("run"), the fast mode
 # headless ("fast"), the peer replaying the max() run's statements, the window's max()
-# run ("window") and the max() run with the server's own time for it ("server"); a warm
-# sample adds the window in the fast mode. Times are medians of the samples; a ratio is taken
-# within each sample, then the median. The stall and the memory are the largest seen.
+# run ("window"), the same with Qt's accessibility on and a screen reader's listener on its
+# AT-SPI bus ("window_a11y", on the display) and the max() run with the server's own time for
+# it ("server"); a warm sample adds the window in the fast mode. Times are medians of the
+# samples; a ratio is taken within each sample, then the median. The stall and the memory are
+# the largest seen.
 #
 # Over links (scripts/lib/slow-link.sh): a "loja" database at the link scale, on this server
 # ("link=local") and on a server behind a link of 20 and then 50 ms ("link=20ms", "link=50ms").
@@ -66,6 +68,8 @@ link_reps=3
 link_scale=1
 scales=()
 inside=0
+janela_acessivel=""
+tela=""
 
 usage() {
   echo "uso: $0 [--reps N] [--cold-reps N] [--link-reps N] [--link-scale ESCALA] [ESCALA...]" >&2
@@ -84,6 +88,7 @@ while [ $# -gt 0 ]; do
     --link-reps) [ $# -ge 2 ] || usage; link_reps=$2; shift 2 ;;
     --link-scale) [ $# -ge 2 ] || usage; link_scale=$2; shift 2 ;;
     --inside) inside=1; shift ;;
+    --janela-acessivel) [ $# -ge 3 ] || usage; janela_acessivel=$2; tela=$3; shift 3 ;;
     -*) usage ;;
     *) scales+=("$1"); shift ;;
   esac
@@ -109,6 +114,7 @@ done
 BENCH=$build_dir/bench/quorvel-bench
 JANELA=$build_dir/bench/quorvel-bench-janela
 ESPERA=$build_dir/bench/quorvel-bench-espera
+OUVINTE=$ROOT/bench/OuvinteDeAcessibilidade.py
 APP=$build_dir/app/quorvel
 CLI=$build_dir/cli/quorvel-cli
 SENHA=$build_dir/app/senha/quorvel-senha
@@ -286,6 +292,35 @@ timed() {
   CPU=$(awk '{ printf "%.4f", $1 + $2 }' "$work/time")
 }
 
+# The window's run with accessibility on, as a screen reader turns it on: a session bus of its
+# own (dbus-run-session ends it and the AT-SPI bus it starts), the screen reader's listener on it,
+# and the window on the display with Qt's AT-SPI bridge on. The window's figures and the
+# listener's a11y_events. The session starts without the display: the AT-SPI bus would be named
+# on it, where the next run would find a bus that is gone.
+window_accessible() {
+  env -u DISPLAY XDG_RUNTIME_DIR="$work/xdg" dbus-run-session -- \
+    bash "$SELF" --build-dir "$build_dir" --janela-acessivel "$1" "$display"
+}
+
+# window_accessible's part inside its session; the listener's output goes beside the settings file.
+window_accessible_inside() {
+  local ini=$1 display=$2 heard listener waited=0
+  heard=$(dirname "$ini")/ouvinte.out
+  /usr/bin/python3 "$OUVINTE" >"$heard" &
+  listener=$!
+  until grep -qx pronto "$heard"; do
+    kill -0 "$listener" 2>/dev/null || die "o ouvinte de acessibilidade terminou sem escutar"
+    [ "$waited" -lt 200 ] || die "o ouvinte de acessibilidade não escutou em 20 s"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  DISPLAY=$display QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$JANELA" "$ini" --acessivel ||
+    { kill "$listener"; return 1; }
+  kill -TERM "$listener"
+  wait "$listener" || die "o ouvinte de acessibilidade falhou"
+  grep '^a11y_events=' "$heard"
+}
+
 # Before each measured run: nothing when warm, a cold restart when cold.
 prepare() {
   [ "$1" = warm ] || server_restart "$cold_dir" "${COLD_OPTS[@]}"
@@ -298,7 +333,8 @@ bench_condition() {
   local runs=() fasts=() peers=() servers=() server_runs=() windows=() window_fasts=()
   local fast_ratios=() peer_ratios=() server_ratios=() logged_ratios=() window_ratios=()
   local rows=() fast_rows=() pages=() fast_pages=() rss=() stalls=() cpus=() peer_cpus=()
-  local run fast peer server server_run window
+  local window_a11ys=() window_a11y_ratios=() ui_cpus=() a11y_ui_cpus=() a11y_events=()
+  local run fast peer server server_run window window_a11y
 
   write_ini "$db" "$work/ini-$db"
   write_ini "$db" "$work/ini-rapido-$db" 1
@@ -333,8 +369,17 @@ bench_condition() {
     out=$(cat "$work/out")
     window=$(pick window_run_wall_s "$out")
     stalls+=("$(pick ui_max_stall_ms "$out")")
+    ui_cpus+=("$(pick window_ui_cpu_s "$out")")
     local window_rows
     window_rows=$(pick window_rows_read "$out")
+
+    prepare "$cond"
+    timed window_accessible "$work/ini-$db" || die "quorvel-bench-janela falhou com a acessibilidade ligada ($p)"
+    out=$(cat "$work/out")
+    [ "$(pick window_accessibility "$out")" = 1 ] || die "a acessibilidade do Qt não ligou na janela ($p)"
+    window_a11y=$(pick window_run_wall_s "$out")
+    a11y_ui_cpus+=("$(pick window_ui_cpu_s "$out")")
+    a11y_events+=("$(pick a11y_events "$out")")
 
     prepare "$cond"
     timed "$BENCH" "$db" "$CODFISICA" servidor || die "quorvel-bench servidor falhou ($p)"
@@ -358,6 +403,7 @@ bench_condition() {
     servers+=("$server")
     server_runs+=("$server_run")
     windows+=("$window")
+    window_a11ys+=("$window_a11y")
     fast_ratios+=("$(quotient "$fast" "$run")")
     peer_ratios+=("$(quotient "$run" "$peer")")
     # The run without the slow log against the server's time that the logged run measured, and
@@ -365,6 +411,7 @@ bench_condition() {
     server_ratios+=("$(quotient "$run" "$server")")
     logged_ratios+=("$(quotient "$server_run" "$server")")
     window_ratios+=("$(quotient "$window" "$run")")
+    window_a11y_ratios+=("$(quotient "$window_a11y" "$run")")
   done
 
   figure "$p" run_s "$(median "${runs[@]}")"
@@ -373,11 +420,16 @@ bench_condition() {
   figure "$p" server_s "$(median "${servers[@]}")"
   figure "$p" server_run_s "$(median "${server_runs[@]}")"
   figure "$p" window_s "$(median "${windows[@]}")"
+  figure "$p" window_a11y_s "$(median "${window_a11ys[@]}")"
   figure "$p" fast_ratio "$(median "${fast_ratios[@]}")"
   figure "$p" peer_ratio "$(median "${peer_ratios[@]}")"
   figure "$p" server_ratio "$(median "${server_ratios[@]}")"
   figure "$p" server_run_ratio "$(median "${logged_ratios[@]}")"
   figure "$p" window_ratio "$(median "${window_ratios[@]}")"
+  figure "$p" window_a11y_ratio "$(median "${window_a11y_ratios[@]}")"
+  figure "$p" window_ui_cpu_s "$(median "${ui_cpus[@]}")"
+  figure "$p" window_a11y_ui_cpu_s "$(median "${a11y_ui_cpus[@]}")"
+  figure "$p" a11y_events "$(median "${a11y_events[@]}")"
   figure "$p" rows_read "$(median "${rows[@]}")"
   figure "$p" fast_rows_read "$(median "${fast_rows[@]}")"
   figure "$p" pages_read "$(median "${pages[@]}")"
@@ -494,8 +546,6 @@ bench_start() {
   mkdir -p "$work/app"
   cp "$APP" "$work/app/quorvel"
   write_ini "$db" "$work/app/sistema_vora.ini"
-  # shellcheck disable=SC2119 # this script's own start_display, without arguments
-  start_display
   launches demo
   for n in "${listings[@]}"; do
     client_for "$db" -e "delete from sequenciador where nome_arquivo like 'listagem\\_%';
@@ -736,6 +786,9 @@ run_all() (
   tag=$$
   probe_drop
   machine
+  # The window with accessibility on and the window's start, on one display.
+  # shellcheck disable=SC2119 # this script's own start_display, without arguments
+  start_display
 
   for scale in "${scales[@]}"; do
     for layout in "${LAYOUTS[@]}"; do
@@ -767,9 +820,9 @@ run_all() (
   fi
   figure bench total_s "$(elapsed "$started" "$EPOCHREALTIME")"
 
-  # Each database's 5 figures, 20 warm and 17 cold; the window's start with each listing; each
+  # Each database's 5 figures, 25 warm and 22 cold; the window's start with each listing; each
   # link condition's; the total.
-  figures_seen $(( ${#scales[@]} * ${#LAYOUTS[@]} * 42 + (1 + ${#listings[@]}) * 2 + conditions * LINK_CONDITION_FIGURES + 1 ))
+  figures_seen $(( ${#scales[@]} * ${#LAYOUTS[@]} * 52 + (1 + ${#listings[@]}) * 2 + conditions * LINK_CONDITION_FIGURES + 1 ))
 )
 
 # A server of its own for the run, stopped and removed on every way out.
@@ -820,6 +873,10 @@ link_smoke_main() {
 main() {
   if [ "$link_smoke" -eq 1 ]; then
     link_smoke_main
+    return
+  fi
+  if [ -n "$janela_acessivel" ]; then
+    window_accessible_inside "$janela_acessivel" "$tela"
     return
   fi
   if [ "$inside" -eq 1 ]; then

@@ -23,6 +23,8 @@ TEST_PACKAGES=(
   openssl
   libgtest-dev libgmock-dev
   xvfb xauth x11-apps imagemagick xdotool openbox libxcb1-dev
+  # the window's benchmark with accessibility on: a session bus, the AT-SPI bus and a listener
+  dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix qt6-base-dev-tools patch xz-utils
   wine wine64 fonts-wine python3-fonttools wmctrl zip unzip
