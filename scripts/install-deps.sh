@@ -28,6 +28,8 @@ TEST_PACKAGES=(
   wine wine64 fonts-wine python3-fonttools wmctrl zip unzip
   # the systems of the other servers the tests run against (scripts/server-system.sh)
   mmdebstrap
+  # servers behind slow links (scripts/lib/slow-link.sh)
+  vde-switch vde-wirefilter
 )
 
 sudo_cmd=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts and stops a throwaway MariaDB or MySQL server that lives entirely in one directory.
 #
-#   scripts/test-server.sh start DIR [PORT] [--general-log] [--kind KIND] [-- EXTRA_SERVER_OPTIONS...]
+#   scripts/test-server.sh start DIR [PORT] [--general-log] [--kind KIND] [--bind-address ADDRESS]
+#                                [-- EXTRA_SERVER_OPTIONS...]
 #   scripts/test-server.sh stop DIR
 #   scripts/test-server.sh resume DIR [-- EXTRA_SERVER_OPTIONS...]
 #                                            (the same server again on the same data, after stop or a
@@ -22,14 +23,15 @@
 #                     QUORVEL_SERVER_KIND (mode 600)
 #   client.cnf        a [client] file for: mariadb --defaults-file=DIR/client.cnf (mode 600)
 #   root.env          QUORVEL_TEST_ROOT_PASSWORD, the superuser's password (mode 600)
-# The server listens on 127.0.0.1 only. User quorvel (hosts 127.0.0.1, localhost, %) has every
+# The server listens on ADDRESS only (default 127.0.0.1; another is an address of the network
+# namespace it starts in, as a server behind a slow link has, scripts/lib/enlace-lento.sh). User quorvel (hosts 127.0.0.1, localhost, %) has every
 # privilege; root gets a random password too. The machine's own client talks to every kind.
 set -euo pipefail
 # shellcheck source=lib/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 usage() {
-  echo "uso: $0 start PASTA [PORTA] [--general-log] [--kind TIPO] [-- OPÇÕES_DO_SERVIDOR...]" >&2
+  echo "uso: $0 start PASTA [PORTA] [--general-log] [--kind TIPO] [--bind-address ENDEREÇO] [-- OPÇÕES_DO_SERVIDOR...]" >&2
   echo "     $0 stop PASTA" >&2
   echo "     $0 resume PASTA [-- OPÇÕES_DO_SERVIDOR...]" >&2
   echo "     $0 check-port PORTA" >&2
@@ -68,21 +70,24 @@ is_mariadbd() {
   [ "$comm" = mariadbd ] || [ "$comm" = mysqld ]
 }
 
+#   port_in_use PORT [ADDRESS]
 port_in_use() {
-  local port=$1
+  local port=$1 address=${2:-127.0.0.1} dots
+  dots=${address//./\\.}
   if command -v ss >/dev/null 2>&1; then
     ss -Hltn "sport = :$port" 2>/dev/null |
       awk '{print $4}' |
-      grep -Eq "^(127\.0\.0\.1|0\.0\.0\.0|\*|\[::\]|\[::ffff:127\.0\.0\.1\]):$port\$"
+      grep -Eq "^($dots|0\.0\.0\.0|\*|\[::\]|\[::ffff:$dots\]):$port\$"
   else
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null
+    (exec 3<>"/dev/tcp/$address/$port") 2>/dev/null
   fi
 }
 
+#   port_message PORT [ADDRESS]
 port_message() {
-  local port=$1
-  echo "a porta $port de 127.0.0.1 já está em uso por outro servidor; pare-o ou escolha outra porta" \
-       "(o servidor de teste só escuta em 127.0.0.1)."
+  local port=$1 address=${2:-127.0.0.1}
+  echo "a porta $port de $address já está em uso por outro servidor; pare-o ou escolha outra porta" \
+       "(o servidor de teste só escuta em $address)."
 }
 
 show_log_tail() {
@@ -95,7 +100,7 @@ show_log_tail() {
 }
 
 # The state of one start, shared by its steps.
-dir="" port=3306 general_log=0 extra=() os_user="" user_opt=() options=() pid="" password="" root_password=""
+dir="" port=3306 address=127.0.0.1 general_log=0 extra=() os_user="" user_opt=() options=() pid="" password="" root_password=""
 # system: the folder of the kind's system, empty for the machine's own server; inner: DIR as the
 # server sees it.
 kind="" system="" inner="" server_bin=/usr/sbin/mariadbd
@@ -109,6 +114,7 @@ parse_start() {
     case "$1" in
       --general-log) general_log=1 ;;
       --kind) [ $# -ge 2 ] || usage; kind=$2; shift ;;
+      --bind-address) [ $# -ge 2 ] || usage; address=$2; shift ;;
       --) shift; extra=("$@"); break ;;
       ''|*[!0-9]*) usage ;;
       *) port=$1 ;;
@@ -118,6 +124,7 @@ parse_start() {
   if [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
     die "porta inválida: $port"
   fi
+  [[ "$address" =~ ^[0-9]{1,3}(\.[0-9]{1,3}){3}$ ]] || die "endereço inválido: $address"
   local k known=0
   for k in "${QUORVEL_SERVER_KINDS[@]}"; do
     [ "$k" != "$kind" ] || known=1
@@ -169,8 +176,8 @@ check_place() {
     die "já há um servidor rodando em $dir (pid $(cat "$dir/mysqld.pid")); pare-o com: $0 stop $dir"
   fi
   [ ! -e "$dir/data" ] || die "$dir/data já existe; use um diretório novo"
-  if port_in_use "$port"; then
-    die "$(port_message "$port")"
+  if port_in_use "$port" "$address"; then
+    die "$(port_message "$port" "$address")"
   fi
   os_user=$(id -un)
   # mariadbd refuses to run as root unless told so.
@@ -258,7 +265,7 @@ server_options() {
   options=(
     --no-defaults "${user_opt[@]}" --datadir="$inner/data" --socket="$inner/mysqld.sock"
     --pid-file="$inner/mysqld.pid" --log-error="$inner/error.log" --tmpdir="$inner/tmp"
-    --bind-address=127.0.0.1 --port="$port" --skip-name-resolve
+    --bind-address="$address" --port="$port" --skip-name-resolve
   )
   if is_mysql; then
     # MySQL's own sql_mode stays, as a store's MySQL has it. Without secure-file-priv it looks
@@ -298,7 +305,7 @@ server_up() {
   server_answers && return 0
   if ! process_alive "$pid"; then
     show_log_tail "$dir/error.log"
-    ! grep -q 'Address already in use' "$dir/error.log" 2>/dev/null || die "$(port_message "$port")"
+    ! grep -q 'Address already in use' "$dir/error.log" 2>/dev/null || die "$(port_message "$port" "$address")"
     die "o servidor $(server_name) não subiu (veja $dir/error.log)"
   fi
   return 1
@@ -316,7 +323,7 @@ write_launch() {
   {
     echo "# Written by scripts/test-server.sh start; run by its resume, with any extra server options."
     # What resume needs to know besides.
-    printf 'port=%s kind=%s system=%s\n' "$port" "$(shell_quote "$kind")" "$(shell_quote "$system")"
+    printf 'port=%s address=%s kind=%s system=%s\n' "$port" "$address" "$(shell_quote "$kind")" "$(shell_quote "$system")"
     printf 'exec setsid'
     for word in "${command[@]}"; do
       printf ' %s' "$(shell_quote "$word")"
@@ -377,7 +384,7 @@ SQL
 write_credentials() {
   local sock=$dir/mysqld.sock
   {
-    echo "export QUORVEL_TEST_HOST=$(shell_quote 127.0.0.1)"
+    echo "export QUORVEL_TEST_HOST=$(shell_quote "$address")"
     echo "export QUORVEL_TEST_PORT=$(shell_quote "$port")"
     echo "export QUORVEL_TEST_USER=$(shell_quote quorvel)"
     echo "export QUORVEL_TEST_PASSWORD=$(shell_quote "$password")"
@@ -391,10 +398,10 @@ write_credentials() {
 
 # The client refuses option files that others can write; umask 077 already prevents that.
 check_tcp_login() {
-  if ! mariadb --defaults-file="$dir/client.cnf" --protocol=TCP --host=127.0.0.1 --port="$port" \
+  if ! mariadb --defaults-file="$dir/client.cnf" --protocol=TCP --host="$address" --port="$port" \
       --batch --skip-column-names -e 'select 1' >/dev/null 2>&1; then
     show_log_tail "$dir/error.log"
-    die "o servidor subiu, mas não aceita o usuário quorvel por TCP em 127.0.0.1:$port"
+    die "o servidor subiu, mas não aceita o usuário quorvel por TCP em $address:$port"
   fi
 }
 
@@ -412,7 +419,7 @@ cmd_start() {
   create_accounts
   write_credentials
   check_tcp_login
-  echo "test-server: $(server_name) ($(server_version)) pronto em 127.0.0.1:$port (pid $pid, diretório $dir)"
+  echo "test-server: $(server_name) ($(server_version)) pronto em $address:$port (pid $pid, diretório $dir)"
 }
 
 cmd_resume() {
@@ -428,7 +435,7 @@ cmd_resume() {
   dir=$(cd "$dir" && pwd)
   local recorded
   recorded=$(grep -m1 '^port=' "$dir/launch.sh" || true)
-  port="" kind=""
+  port="" address=127.0.0.1 kind=""
   eval "$recorded"
   if [ -z "$port" ] || [ -z "$kind" ]; then
     die "$dir/launch.sh não diz a porta e o tipo do servidor"
@@ -451,7 +458,7 @@ cmd_resume() {
     more+=("$(system_option "$option")")
   done
   run_launch "${more[@]}"
-  echo "test-server: $(server_name) de novo em 127.0.0.1:$port (pid $pid, diretório $dir)"
+  echo "test-server: $(server_name) de novo em $address:$port (pid $pid, diretório $dir)"
 }
 
 # The server whose command line names this data directory, if the pid file is missing.
