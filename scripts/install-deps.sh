@@ -32,6 +32,8 @@ TEST_PACKAGES=(
   mmdebstrap
   # servers behind slow links (scripts/lib/slow-link.sh)
   vde-switch vde-wirefilter
+  # the chain benchmark's peak memory (/usr/bin/time, scripts/bench-chain.sh)
+  time
 )
 
 sudo_cmd=()

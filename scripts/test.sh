@@ -10,8 +10,10 @@
 # "mariadb-10.5 mariadb-11.8 mysql"; empty: none); --servers overrides it. Each runs as root
 # with chroot in a system of its own, made and cached by scripts/server-system.sh.
 #
-# As root the test phase runs in a private network namespace, so port 3306 there never meets
-# a server this machine runs. As another user 3306 must be free, and the matrix cannot run.
+# After the suites on the machine's server comes the chain benchmark's small run
+# (scripts/bench-chain.sh --smoke). As root the test phase runs in a private network namespace, so
+# port 3306 there never meets a server this machine runs. As another user 3306 must be free, and
+# the matrix cannot run.
 set -euo pipefail
 # shellcheck source=lib/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
@@ -80,6 +82,25 @@ phase_ctest_server() {
   ctest --test-dir "$BUILD_DIR" -L servidor --output-on-failure --no-tests=error -j"$(nproc)"
 }
 
+# The chain benchmark's small run: its own servers behind slow links, in this private network
+# beside the suites' server (about 25 s). Its links need root.
+chain_status=0
+phase_chain_smoke() {
+  local started=$SECONDS
+  if [ "$(id -u)" -ne 0 ]; then
+    warn "o benchmark da cadeia fica de fora: seus enlaces lentos pedem root"
+    return
+  fi
+  say "Benchmark da cadeia em pequeno (scripts/bench-chain.sh --smoke)"
+  bash "$ROOT/scripts/bench-chain.sh" --smoke --build-dir "$BUILD_DIR" || chain_status=$?
+  [ "$chain_status" -ne 130 ] || exit 130
+  if [ "$chain_status" -eq 0 ]; then
+    say "Benchmark da cadeia: passou ($((SECONDS - started)) s)"
+  else
+    warn "benchmark da cadeia: falhou (status $chain_status, $((SECONDS - started)) s)"
+  fi
+}
+
 # The matrix's kinds, checked before anything long starts.
 check_servers() {
   local kind k known
@@ -116,12 +137,14 @@ inside() {
   local mode=$1 kind
   own_network "$TEST_PORT" --inside "$mode"
   [ "$mode" = servers ] || run_suite mariadb-10.11 all
+  [ "$mode" = servers ] || phase_chain_smoke
   for kind in $servers; do
     # The machine's own server had every test already.
     [ "$mode" = servers ] || [ "$kind" != mariadb-10.11 ] || continue
     run_suite "$kind" server
   done
   [ ${#failed[@]} -eq 0 ] || die "falharam os testes contra: ${failed[*]}"
+  [ "$chain_status" -eq 0 ] || die "falhou o benchmark da cadeia (scripts/bench-chain.sh --smoke)"
 }
 
 #   suite KIND all|server
