@@ -321,6 +321,17 @@ window_accessible_inside() {
   grep '^a11y_events=' "$heard"
 }
 
+# The client's start, log-in and exit, which the window pays once, when it opens: the quickest of
+# five, so that a stall of the machine in one of them cannot make the replay's own time negative.
+client_start_time() {
+  local i walls=()
+  for ((i = 1; i <= 5; i++)); do
+    timed client_for "$1" </dev/null || return 1
+    walls+=("$WALL")
+  done
+  printf '%s\n' "${walls[@]}" | sort -g | head -n1
+}
+
 # Before each measured run: nothing when warm, a cold restart when cold.
 prepare() {
   [ "$1" = warm ] || server_restart "$cold_dir" "${COLD_OPTS[@]}"
@@ -329,15 +340,16 @@ prepare() {
 # The samples of one condition; prints its figures.
 bench_condition() {
   local cond=$1 db=$2 layout=$3 scale=$4 n=$5 p="cond=$1 db=$3 scale=$4"
-  local sql=$work/statements-$db.sql out i peer_wall
+  local sql=$work/statements-$db.sql out i
   local runs=() fasts=() peers=() servers=() server_runs=() windows=() window_fasts=()
   local fast_ratios=() peer_ratios=() server_ratios=() logged_ratios=() window_ratios=()
   local rows=() fast_rows=() pages=() fast_pages=() rss=() stalls=() cpus=() peer_cpus=()
   local window_a11ys=() window_a11y_ratios=() ui_cpus=() a11y_ui_cpus=() a11y_events=()
-  local run fast peer server server_run window window_a11y
+  local run fast peer server server_run window window_a11y client_start
 
   write_ini "$db" "$work/ini-$db"
   write_ini "$db" "$work/ini-rapido-$db" 1
+  client_start=$(client_start_time "$db") || die "o cliente mariadb não conectou ($p)"
   say "$p: $n amostras"
   for ((i = 1; i <= n; i++)); do
     prepare "$cond"
@@ -358,11 +370,8 @@ bench_condition() {
 
     prepare "$cond"
     timed client_for "$db" <"$sql" || die "o cliente mariadb falhou ao repetir a lista ($p)"
-    peer_wall=$WALL
     peer_cpus+=("$CPU")
-    # The client's start, log-in and exit: the window pays for those once, when it opens.
-    timed client_for "$db" </dev/null || die "o cliente mariadb não conectou"
-    peer=$(awk -v a="$peer_wall" -v b="$WALL" 'BEGIN { printf "%.4f", a - b }')
+    peer=$(awk -v a="$WALL" -v b="$client_start" 'BEGIN { printf "%.4f", a - b }')
 
     prepare "$cond"
     timed env XDG_RUNTIME_DIR="$work/xdg" "$JANELA" "$work/ini-$db" || die "quorvel-bench-janela falhou ($p)"
