@@ -198,22 +198,31 @@ slow_links_down() {
   rm -rf "$dir"
 }
 
-# Milliseconds a STATEMENT takes: a session of 1 + COUNT of them against one of 1 (the quickest
-# of three), over COUNT, so that the session's start, log-in and end fall out.
+# Milliseconds a STATEMENT takes: a session of 1 + COUNT of them (the quickest of two) against
+# one of 1 (the quickest of three), over COUNT, so that the session's start, log-in and end fall
+# out, and a stall of a busy machine in one session does not count.
 #   slow_link_statement_ms COUNT STATEMENT
 slow_link_statement_ms() {
-  local count=$1 statement=$2 one="" many started k slow_link_client
+  local count=$1 statement=$2 one="" many="" started k slow_link_client
   slow_link_client_command
   for k in 1 2 3; do
     started=$EPOCHREALTIME
     "${slow_link_client[@]}" <<<"$statement;" >/dev/null
-    one=$(awk -v a="$started" -v b="$EPOCHREALTIME" -v m="$one" 'BEGIN { t = b - a; print (m == "" || t < m) ? t : m }')
+    one=$(slow_link_quickest "$started" "$one")
   done
-  started=$EPOCHREALTIME
-  # shellcheck disable=SC2046 # one word a statement
-  printf "$statement;\n%.0s" $(seq $((count + 1))) | "${slow_link_client[@]}" >/dev/null
-  many=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
+  for k in 1 2; do
+    started=$EPOCHREALTIME
+    # shellcheck disable=SC2046 # one word a statement
+    printf "$statement;\n%.0s" $(seq $((count + 1))) | "${slow_link_client[@]}" >/dev/null
+    many=$(slow_link_quickest "$started" "$many")
+  done
   awk -v a="$one" -v b="$many" -v n="$count" 'BEGIN { printf "%.1f", (b - a) * 1000 / n }'
+}
+
+# The seconds since STARTED, or QUICKEST if that was quicker.
+#   slow_link_quickest STARTED QUICKEST
+slow_link_quickest() {
+  awk -v a="$1" -v b="$EPOCHREALTIME" -v m="$2" 'BEGIN { t = b - a; print (m == "" || t < m) ? t : m }'
 }
 
 # The mariadb client to the server of QUORVEL_TEST_*, as a command for the background too (a
