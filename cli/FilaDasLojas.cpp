@@ -1,30 +1,31 @@
 #include "FilaDasLojas.h"
 
 #include <algorithm>
+#include <system_error>
 
 TFilaDasLojas::TFilaDasLojas(std::size_t total, std::size_t paralelo, std::function<void(std::size_t)> rodar)
     : rodar_(std::move(rodar))
     , total_(total)
 {
     const std::size_t quantas = std::min(total, std::max<std::size_t>(paralelo, 1));
-    try {
-        for (std::size_t i = 0; i < quantas; ++i) {
-            {
-                std::lock_guard trava(mutex_);
-                ++ativas_;
-            }
-            threads_.emplace_back([this] { Trabalhar(); });
-        }
-    } catch (...) {
-        // The system refused a thread: what has begun ends before the error goes up.
+    threads_.reserve(quantas);
+    for (std::size_t i = 0; i < quantas; ++i) {
         {
             std::lock_guard trava(mutex_);
-            --ativas_;
-            desistiu_ = true;
+            ++ativas_;
         }
-        for (std::thread& t : threads_)
-            t.join();
-        throw;
+        try {
+            threads_.emplace_back([this] { Trabalhar(); });
+        } catch (const std::system_error&) {
+            {
+                std::lock_guard trava(mutex_);
+                --ativas_;
+            }
+            // The system gives no more threads: those it gave take every store in turn.
+            if (threads_.empty())
+                throw;
+            break;
+        }
     }
 }
 
@@ -40,7 +41,7 @@ void TFilaDasLojas::Trabalhar()
         std::size_t i = 0;
         {
             std::lock_guard trava(mutex_);
-            if (desistiu_ || proxima_ == total_) {
+            if (proxima_ == total_) {
                 if (--ativas_ == 0)
                     terminou_.notify_all();
                 return;

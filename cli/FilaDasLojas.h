@@ -11,7 +11,8 @@
 // Runs rodar(0) to rodar(total - 1) on threads of its own, at most paralelo at once, each begun
 // in that order as a thread is free: a store that takes long holds one thread, never the others.
 // The threads start here: on POSIX they block the stop signals only if the caller blocked them
-// before (TInterrupcaoDoConsole).
+// before (TInterrupcaoDoConsole). When the system gives fewer threads than paralelo, fewer run at
+// once; when it gives none, the constructor throws its std::system_error.
 class TFilaDasLojas {
 public:
     TFilaDasLojas(std::size_t total, std::size_t paralelo, std::function<void(std::size_t)> rodar);
@@ -32,6 +33,5 @@ private:
     std::size_t total_;
     std::size_t proxima_ = 0;
     std::size_t ativas_ = 0;
-    bool desistiu_ = false; // a thread could not be started
     std::vector<std::thread> threads_;
 };

@@ -8,6 +8,7 @@
 #include "RegistroDaAtualizacao.h"
 
 #include <iostream>
+#include <system_error>
 
 int main(int argc, char* argv[])
 {
@@ -31,14 +32,21 @@ int main(int argc, char* argv[])
             return CodigoDeSaida::ArgumentosInvalidos;
         }
     }
-    if (leitura.opcoes.lojas) {
-        const LeituraDasLojas lojas = LerListaDeLojas(*leitura.opcoes.lojas);
-        if (!lojas.erro.empty()) {
-            std::cerr << "quorvel-cli: --lojas: " << lojas.erro << "\n\n" << TextoDeAjuda();
-            return CodigoDeSaida::ArgumentosInvalidos;
+    try {
+        if (leitura.opcoes.lojas) {
+            const LeituraDasLojas lojas = LerListaDeLojas(*leitura.opcoes.lojas);
+            if (!lojas.erro.empty()) {
+                std::cerr << "quorvel-cli: --lojas: " << lojas.erro << "\n\n" << TextoDeAjuda();
+                return CodigoDeSaida::ArgumentosInvalidos;
+            }
+            return ExecutarLojasNoConsole(
+                leitura.opcoes, lojas.lojas, std::cout, std::cerr, ErrosVaoParaTerminal(), PastasDosRegistros());
         }
-        return ExecutarLojasNoConsole(
-            leitura.opcoes, lojas.lojas, std::cout, std::cerr, ErrosVaoParaTerminal(), PastasDosRegistros());
+        return ExecutarNoConsole(leitura.opcoes, std::cout, std::cerr, PastasDosRegistros());
+    } catch (const std::system_error& e) {
+        // The system refused what a run starts with (its threads, the Ctrl+C watcher's pipe):
+        // nothing has begun.
+        std::cerr << "quorvel-cli: não foi possível começar: " << e.what() << '\n';
+        return CodigoDeSaida::Erro;
     }
-    return ExecutarNoConsole(leitura.opcoes, std::cout, std::cerr, PastasDosRegistros());
 }
