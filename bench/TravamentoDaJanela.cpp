@@ -170,11 +170,12 @@ int main(int argc, char* argv[])
         tique.start();
         fechaModais.start();
         // Asked for, accessibility is on from the click: Qt's bridge comes on over its bus.
-        esperandoAcessibilidade.start();
-        if (acessivel)
+        if (acessivel) {
+            esperandoAcessibilidade.start();
             esperaAcessibilidade.start();
-        else
+        } else {
             QTimer::singleShot(50, &janela, clicar);
+        }
     });
     aplicacao.exec();
 

@@ -177,51 +177,48 @@ write_inis_server() {
   # shellcheck disable=SC1091
   . "$(link_dir "$k")/server/credentials.env"
   address=$(slow_link_address "$(cat "$(link_dir "$k")/link")" 1)
-  scrambled=$(printf '%s' "$QUORVEL_TEST_PASSWORD" | "$SENHA") || die "$SENHA não cifrou a senha"
-  scrambled=${scrambled%$'\r'}
-  [[ "$scrambled" =~ ^[0-9A-Fa-f]{4,}$ ]] || die "$SENHA não devolveu uma senha cifrada válida"
+  scrambled=$(scrambled_password "$QUORVEL_TEST_PASSWORD" "$SENHA") || exit 1
   for i in $(stores_of "$k"); do
-    printf '[ip]\r\nlocal=%s\r\ndatabase=%s\r\nusuario=%s\r\nsenha=%s\r\n\r\n[FilialMatriz]\r\nCodFisica=%s\r\n' \
-      "$address" "$(store_name "$i")" "$QUORVEL_TEST_USER" "$scrambled" "$i" >"$work/lojas/$(store_name "$i").ini"
+    write_store_ini "$work/lojas/$(store_name "$i").ini" "$address" "$(store_name "$i")" "$QUORVEL_TEST_USER" \
+      "$scrambled" "$i"
   done
 }
 
 SEQUENCERS=(sequenciador sequenciador64)
 
+# "DB TABLE" for each sequencer table of server K's stores.
+sequencer_tables_of() {
+  local i t
+  for i in $(stores_of "$1"); do
+    for t in "${SEQUENCERS[@]}"; do
+      echo "$(store_name "$i") $t"
+    done
+  done
+}
+
 save_server() {
-  local k=$1 i db t
+  local k=$1 db t
   {
     echo "drop database if exists $INICIO_DB; create database $INICIO_DB;"
-    for i in $(stores_of "$k"); do
-      db=$(store_name "$i")
-      for t in "${SEQUENCERS[@]}"; do
-        echo "create table $INICIO_DB.${db}_$t select * from $db.$t;"
-      done
-    done
+    while read -r db t; do
+      echo "create table $INICIO_DB.${db}_$t select * from $db.$t;"
+    done < <(sequencer_tables_of "$k")
   } | server_client "$k"
 }
 
 reset_server() {
-  local k=$1 i db t
-  {
-    for i in $(stores_of "$k"); do
-      db=$(store_name "$i")
-      for t in "${SEQUENCERS[@]}"; do
-        echo "delete from $db.$t; insert into $db.$t select * from $INICIO_DB.${db}_$t;"
-      done
-    done
-  } | server_client "$k"
+  local k=$1 db t
+  while read -r db t; do
+    echo "delete from $db.$t; insert into $db.$t select * from $INICIO_DB.${db}_$t;"
+  done < <(sequencer_tables_of "$k") | server_client "$k"
 }
 
 # Every store's sequencer rows, one a line: store, table, nome_arquivo, sequencia.
 dump_server() {
-  local k=$1 i db t selects=()
-  for i in $(stores_of "$k"); do
-    db=$(store_name "$i")
-    for t in "${SEQUENCERS[@]}"; do
-      selects+=("select '$db', '$t', nome_arquivo, sequencia from $db.$t")
-    done
-  done
+  local k=$1 db t selects=()
+  while read -r db t; do
+    selects+=("select '$db', '$t', nome_arquivo, sequencia from $db.$t")
+  done < <(sequencer_tables_of "$k")
   local IFS=$'\n'
   server_client "$k" -e "$(sed 's/$/ union all/; $ s/ union all$/;/' <<<"${selects[*]}")"
 }
@@ -316,10 +313,9 @@ run_all() (
   trap 'exit 143' TERM HUP
   local started=$EPOCHREALTIME step k mode p expected
   work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench-chain.XXXXXX")
-  mkdir -p "$work/lojas" "$work/referencia" "$work/cli"
+  mkdir -p "$work/lojas" "$work/referencia"
   # Its records go beside the program: a copy of its own, gone with the work folder.
-  cp "$CLI" "$work/cli/"
-  [ ! -d "$build_dir/cli/plugin" ] || cp -r "$build_dir/cli/plugin" "$work/cli/"
+  copy_program "$build_dir" "$work/cli" cli/quorvel-cli
 
   figure "chain stores=$stores servers=$servers round_trip_ms=$round_trip scale=$scale"
   for ((k = 1; k <= servers; k++)); do

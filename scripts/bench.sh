@@ -195,12 +195,11 @@ client_for() {
 }
 
 # The program's settings file for the server of QUORVEL_TEST_*; RAPIDO=1 adds the fast mode's key.
-write_ini() {
+#   write_bench_ini DB FILE [RAPIDO]
+write_bench_ini() {
   local db=$1 file=$2 rapido=${3:-0} scrambled
-  scrambled=$(printf '%s' "$QUORVEL_TEST_PASSWORD" | "$SENHA")
-  [[ "$scrambled" =~ ^[0-9A-Fa-f]{4,}$ ]] || die "$SENHA não devolveu uma senha cifrada válida"
-  printf '[ip]\r\nlocal=%s\r\ndatabase=%s\r\nusuario=%s\r\nsenha=%s\r\n[FilialMatriz]\r\nCodFisica=%s\r\n' \
-    "$QUORVEL_TEST_HOST" "$db" "$QUORVEL_TEST_USER" "$scrambled" "$CODFISICA" >"$file"
+  scrambled=$(scrambled_password "$QUORVEL_TEST_PASSWORD" "$SENHA") || exit 1
+  write_store_ini "$file" "$QUORVEL_TEST_HOST" "$db" "$QUORVEL_TEST_USER" "$scrambled" "$CODFISICA"
   [ "$rapido" -eq 0 ] || printf '[Quorvel]\r\nrapido=1\r\n' >>"$file"
 }
 
@@ -347,8 +346,8 @@ bench_condition() {
   local window_a11ys=() window_a11y_ratios=() ui_cpus=() a11y_ui_cpus=() a11y_events=()
   local run fast peer server server_run window window_a11y client_start
 
-  write_ini "$db" "$work/ini-$db"
-  write_ini "$db" "$work/ini-rapido-$db" 1
+  write_bench_ini "$db" "$work/ini-$db"
+  write_bench_ini "$db" "$work/ini-rapido-$db" 1
   client_start=$(client_start_time "$db") || die "o cliente mariadb não conectou ($p)"
   say "$p: $n amostras"
   for ((i = 1; i <= n; i++)); do
@@ -552,9 +551,8 @@ launches() {
 bench_start() {
   local db=$1 n
   [ -x "$ESPERA" ] || die "$ESPERA não foi compilado (falta libxcb1-dev? rode scripts/install-deps.sh)"
-  mkdir -p "$work/app"
-  cp "$APP" "$work/app/quorvel"
-  write_ini "$db" "$work/app/sistema_vora.ini"
+  copy_program "$build_dir" "$work/app"
+  write_bench_ini "$db" "$work/app/sistema_vora.ini"
   launches demo
   for n in "${listings[@]}"; do
     client_for "$db" -e "delete from sequenciador where nome_arquivo like 'listagem\\_%';
@@ -627,13 +625,6 @@ send_run() {
   esac
 }
 
-# quorvel-cli where its run records stay in $work.
-copy_cli() {
-  mkdir -p "$work/cli"
-  cp "$CLI" "$work/cli/"
-  [ ! -d "$build_dir/cli/plugin" ] || cp -r "$build_dir/cli/plugin" "$work/cli/"
-}
-
 # The round trip to the server of QUORVEL_TEST_*, under PREFIX; the idle one is kept in RTT_IDLE.
 round_trip_figures() {
   local prefix=$1 out
@@ -651,7 +642,7 @@ link_condition() {
   local p="link=$name db=loja scale=$link_scale"
   local seeds=() peers=() runs=() fasts=() run_ratios=() fast_ratios=() peer_ratios=() run_peer_ratios=()
   local seed peer run fast
-  write_ini "$db" "$work/ini-$db"
+  write_bench_ini "$db" "$work/ini-$db"
   say "$p: ida e volta e contagens"
   round_trip_figures "$p"
   traffic_cost
@@ -711,7 +702,8 @@ bench_links() {
   generate "$db" loja "$link_scale"
   "$BENCH" "$db" "$CODFISICA" captura "$work/statements-$db.sql" >/dev/null || die "quorvel-bench captura falhou (enlaces)"
   seed_statements "$work/statements-$db.sql" "$work/seed-$db.sql"
-  copy_cli
+  # quorvel-cli where its run records stay in $work.
+  copy_program "$build_dir" "$work/cli" cli/quorvel-cli
   link_condition local "$db"
   drop_db "$db"
   with_slow_links 1 "${LINK_ROUND_TRIPS[0]}" -- links_behind "$db"
@@ -738,8 +730,8 @@ link_smoke_checks() {
   # half again as much a link that is not the one asked for.
   awk -v m="$RTT_IDLE" -v r="$LINK_SMOKE_ROUND_TRIP" 'BEGIN { exit !(m >= r * 0.95 && m < r * 1.5) }' ||
     die "ida e volta de $RTT_IDLE ms num enlace de $LINK_SMOKE_ROUND_TRIP ms"
-  copy_cli
-  write_ini "$db" "$work/ini-$db"
+  copy_program "$build_dir" "$work/cli" cli/quorvel-cli
+  write_bench_ini "$db" "$work/ini-$db"
   traffic_cost
   count_traffic send_run run "$db" || die "quorvel-cli falhou pelo enlace"
   figure "$p" run_s "$WALL"

@@ -109,29 +109,45 @@ own_network() {
 
 # --- the program and its settings file --------------------------------------------------------
 
-# The program of BUILD_DIR with the client plugins it loads from beside itself, in FOLDER, where
-# a sistema_vora.ini of its own can go.
+# PROGRAM of BUILD_DIR (app/quorvel unless given, or cli/quorvel-cli) with the client plugins it
+# loads from beside itself, in FOLDER, where a sistema_vora.ini and the run records of its own
+# can go.
+#   copy_program BUILD_DIR FOLDER [PROGRAM]
 copy_program() {
-  local build=$1 folder=$2
+  local build=$1 folder=$2 program=${3:-app/quorvel}
   mkdir -p "$folder"
-  cp "$build/app/quorvel" "$folder/"
-  [ ! -d "$build/app/plugin" ] || cp -r "$build/app/plugin" "$folder/"
+  cp "$build/$program" "$folder/"
+  [ ! -d "$build/$(dirname "$program")/plugin" ] || cp -r "$build/$(dirname "$program")/plugin" "$folder/"
 }
 
-# sistema_vora.ini as a store's (CRLF), readable by its owner only, with PASSWORD scrambled by
-# SCRAMBLER (a quorvel-senha, reading the password on stdin).
+# PASSWORD as a store's settings file holds it, scrambled by SCRAMBLER (a quorvel-senha, reading
+# the password on stdin).
+#   scrambled_password PASSWORD SCRAMBLER...
+scrambled_password() {
+  local password=$1 scrambled
+  shift
+  scrambled=$(printf '%s' "$password" | "$@") || die "$1 não cifrou a senha"
+  scrambled=${scrambled%$'\r'}
+  [[ "$scrambled" =~ ^[0-9A-Fa-f]{4,}$ ]] || die "$1 não devolveu uma senha cifrada válida: '$scrambled'"
+  echo "$scrambled"
+}
+
+# sistema_vora.ini as a store's (CRLF), readable by its owner only, its password already
+# scrambled.
+#   write_store_ini FILE HOST DB USER SCRAMBLED BRANCH
+write_store_ini() (
+  umask 077
+  printf '[ip]\r\nlocal=%s\r\ndatabase=%s\r\nusuario=%s\r\nsenha=%s\r\n\r\n[FilialMatriz]\r\nCodFisica=%s\r\n' \
+    "$2" "$3" "$4" "$5" "$6" >"$1"
+)
+
+# The same for a server on this machine, PASSWORD scrambled by SCRAMBLER.
 #   write_ini FILE DB USER PASSWORD BRANCH SCRAMBLER...
 write_ini() {
   local file=$1 db=$2 user=$3 password=$4 branch=$5 scrambled
   shift 5
-  scrambled=$(printf '%s' "$password" | "$@") || die "$1 não cifrou a senha"
-  scrambled=${scrambled%$'\r'}
-  [[ "$scrambled" =~ ^[0-9A-Fa-f]{4,}$ ]] || die "$1 não devolveu uma senha cifrada válida: '$scrambled'"
-  (
-    umask 077
-    printf '[ip]\r\nlocal=127.0.0.1\r\ndatabase=%s\r\nusuario=%s\r\nsenha=%s\r\n\r\n[FilialMatriz]\r\nCodFisica=%s\r\n' \
-      "$db" "$user" "$scrambled" "$branch" >"$file"
-  )
+  scrambled=$(scrambled_password "$password" "$@") || exit 1
+  write_store_ini "$file" 127.0.0.1 "$db" "$user" "$scrambled" "$branch"
 }
 
 # --- the display ------------------------------------------------------------------------------
