@@ -29,6 +29,8 @@ public:
     const ResumoDaAtualizacao& Resumo() const { return coletor_.resumo; }
     // Before Iniciar: [Quorvel] rapido in the settings file.
     void UsarModoRapido(bool rapido) { atualizacao_.UsarModoRapido(rapido); }
+    // Before Iniciar: [Quorvel] descer=0 in the settings file.
+    void PermitirDescer(bool permitir) { atualizacao_.PermitirDescer(permitir); }
     // Asks the run to stop and cancels the statement in progress; returns at once.
     void PedirParada();
     // From the UI thread while it runs: it is in the NLanc block, which nothing stops.

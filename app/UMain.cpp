@@ -373,7 +373,9 @@ void TFMain::ComecarAtualizacao(std::int32_t filial, OpcaoNlanc nlanc)
 {
     emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(dm_, filial, nlanc, DiarioNlancDoIni(dm_.ArquivoIni()));
     emSegundoPlano_->RegistrarEm(InicioDoResumo(), pastasDosRegistros_);
-    emSegundoPlano_->UsarModoRapido(LerConfiguracao(dm_.ArquivoIni()).rapido);
+    const Configuracao ini = LerConfiguracao(dm_.ArquivoIni());
+    emSegundoPlano_->UsarModoRapido(ini.rapido);
+    emSegundoPlano_->PermitirDescer(ini.descer);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaRegistrada, andamento_.get(), &TAndamentoNaTela::Anotar);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, andamento_.get(), &TAndamentoNaTela::Avancar);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::AvisoRecebido, this, [this](const QString& aviso) {

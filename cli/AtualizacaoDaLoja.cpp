@@ -204,6 +204,7 @@ int TAtualizacaoDaLoja::Executar()
     TAtualizacaoSequenciador atualizacao(dm_, filial, *observador_, diario);
     // As the window: the settings file may ask for it too.
     atualizacao.UsarModoRapido(opcoes_.rapido || ini_.configuracao.rapido);
+    atualizacao.PermitirDescer(!opcoes_.semDescer && ini_.configuracao.descer);
     parada_->Acompanhar(atualizacao);
     DesfechoDaAtualizacao desfecho = DesfechoDaAtualizacao::Concluida;
     ErroDaAtualizacao erro;

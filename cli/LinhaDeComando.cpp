@@ -12,6 +12,7 @@ LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos)
     const std::pair<const char*, bool OpcoesDoConsole::*> chaves[] = {
         { "--nlanc", &OpcoesDoConsole::nlanc }, { "--previa", &OpcoesDoConsole::previa },
         { "--json", &OpcoesDoConsole::json }, { "--rapido", &OpcoesDoConsole::rapido },
+        { "--sem-descer", &OpcoesDoConsole::semDescer },
         { "--help", &OpcoesDoConsole::ajuda }, { "-h", &OpcoesDoConsole::ajuda },
         { "--versao", &OpcoesDoConsole::versao }, { "--version", &OpcoesDoConsole::versao },
     };
@@ -97,8 +98,9 @@ std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo)
 
 std::string TextoDeAjuda()
 {
-    return "Uso: quorvel-cli [--ini ARQUIVO] [--nlanc] [--previa] [--json] [--rapido]\n"
+    return "Uso: quorvel-cli [--ini ARQUIVO] [--nlanc] [--previa] [--json] [--rapido] [--sem-descer]\n"
            "     quorvel-cli --lojas PASTA [--paralelo N] [--nlanc] [--previa] [--json] [--rapido]\n"
+           "                 [--sem-descer]\n"
            "\n"
            "Acerta os sequenciadores do banco de sistema_vora.ini como o botão Atualizar do\n"
            "Quorvel, com os mesmos comandos, e mostra as linhas que a janela mostra.\n"
@@ -110,6 +112,9 @@ std::string TextoDeAjuda()
            "  --json         escreve em stdout um relatório JSON; o registro vai para stderr\n"
            "  --rapido       lê a última chave pelo índice onde isso dá o mesmo valor\n"
            "                 (também com [Quorvel] rapido=1 no arquivo, como a janela)\n"
+           "  --sem-descer   não grava um contador abaixo do que ele guarda: a tabela fica\n"
+           "                 como está e a linha diz o valor dela e o que os dados dão\n"
+           "                 (também com [Quorvel] descer=0 no arquivo, como a janela)\n"
            "  --lojas PASTA  atualiza cada loja da pasta: cada arquivo .ini dela é o\n"
            "                 sistema_vora.ini de uma loja, e o nome do arquivo é o da loja;\n"
            "                 mostra uma linha por loja e, no fim, um quadro com as que falharam\n"

@@ -21,6 +21,7 @@ struct OpcoesDoConsole {
     bool previa = false;
     bool json = false;
     bool rapido = false;
+    bool semDescer = false;
     bool ajuda = false;
     bool versao = false;
 };

@@ -2,6 +2,7 @@
 
 #include "RegistroDaAtualizacao.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -78,6 +79,7 @@ const char* situacao(ContadorDaTabela::Situacao s)
     case ContadorDaTabela::Situacao::Previsto: return "prevista";
     case ContadorDaTabela::Situacao::NaoEncontrada: return "nao_encontrada";
     case ContadorDaTabela::Situacao::Falhou: return "erro";
+    case ContadorDaTabela::Situacao::Mantido: return "mantida";
     }
     return "";
 }
@@ -129,8 +131,8 @@ std::string objeto(const ResumoDaAtualizacao& r, int codigoDeSaida, const std::o
     std::string naoEncontradas;
     for (std::size_t i = 0; i < r.tabelas.size(); ++i) {
         const ContadorDaTabela& c = r.tabelas[i];
-        const bool comValor
-            = c.situacao == ContadorDaTabela::Situacao::Gravado || c.situacao == ContadorDaTabela::Situacao::Previsto;
+        const bool comValor = c.situacao == ContadorDaTabela::Situacao::Gravado
+            || c.situacao == ContadorDaTabela::Situacao::Previsto || c.situacao == ContadorDaTabela::Situacao::Mantido;
         tabelas += std::string(i == 0 ? "" : ",") + (emUmaLinha ? (i == 0 ? "" : " ") : "\n    ") + "{\"tabela\": "
             + texto(c.tabela) + ", \"situacao\": \"" + situacao(c.situacao)
             + "\", \"sequenciador\": " + (comValor ? texto(c.sequenciador) : "null")
@@ -142,6 +144,9 @@ std::string objeto(const ResumoDaAtualizacao& r, int codigoDeSaida, const std::o
             naoEncontradas += (naoEncontradas.empty() ? "" : ", ") + texto(c.tabela);
     }
     campo("tabelas", tabelas + (r.tabelas.empty() || emUmaLinha ? "]" : "\n  ]"));
+    campo("descidas", std::to_string(std::count_if(r.tabelas.begin(), r.tabelas.end(), [](const auto& c) { return Desce(c); })));
+    campo("mantidas", std::to_string(std::count_if(r.tabelas.begin(), r.tabelas.end(),
+                          [](const auto& c) { return c.situacao == ContadorDaTabela::Situacao::Mantido; })));
     campo("nao_encontradas", "[" + naoEncontradas + "]");
     std::string avisos = "[";
     for (std::size_t i = 0; i < r.avisos.size(); ++i)

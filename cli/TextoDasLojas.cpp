@@ -46,12 +46,15 @@ std::string textoDoErro(const FimDaLoja& f)
 struct Contagem {
     std::size_t mudam = 0;
     std::size_t descem = 0;
+    std::size_t mantidos = 0;
 };
 
 Contagem contar(const ResumoDaAtualizacao& r)
 {
     Contagem contagem;
     for (const ContadorDaTabela& c : r.tabelas) {
+        if (c.situacao == Situacao::Mantido)
+            ++contagem.mantidos;
         if (c.situacao != Situacao::Gravado && c.situacao != Situacao::Previsto)
             continue;
         if (c.valorAntigo != std::to_string(c.valorNovo))
@@ -94,12 +97,18 @@ std::string LinhasDaLoja(const FimDaLoja& f)
             linha += ", " + std::to_string(c.mudam) + " mudariam, " + std::to_string(c.descem) + " desceriam";
         else
             linha += ", " + std::to_string(c.mudam) + " alterados"
-                + (c.descem > 0 ? ", " + std::to_string(c.descem) + " desceram" : "");
+                + (c.descem > 0 ? ", " + std::to_string(c.descem) + " desceram" : "")
+                + (c.mantidos > 0 ? ", " + std::to_string(c.mantidos) + " mantidos" : "");
     }
     linha += ", " + TextoDoTempo(f.tempo);
     if (const std::string erro = textoDoErro(f); !erro.empty())
         linha += ": " + erro;
     linha += "\n";
+    for (const ContadorDaTabela& c : r.tabelas) {
+        if (c.situacao == Situacao::Mantido)
+            linha += r.loja + ": mantido: " + c.tabela + " guarda " + c.valorAntigo.value_or("(sem registro)")
+                + ", os dados dão " + std::to_string(c.valorNovo) + "\n";
+    }
     for (const std::string& aviso : r.avisos)
         linha += r.loja + ": aviso: " + numaLinha(aviso) + "\n";
     if (!f.falhaDoRegistro.empty())
@@ -116,14 +125,17 @@ std::string QuadroDasLojas(const std::vector<FimDaLoja>& fins)
         ordem.begin(), ordem.end(), [](const FimDaLoja* f) { return f->codigoDeSaida != CodigoDeSaida::Concluida; });
     const bool previa = !fins.empty() && fins.front().resumo.previa;
 
+    // The kept counters' column only when a store kept one.
+    const bool comMantidos = std::any_of(fins.begin(), fins.end(), [](const FimDaLoja& f) { return contar(f.resumo).mantidos > 0; });
     std::vector<std::vector<std::string>> linhas;
-    linhas.push_back(
-        { "Loja", "Fim", previa ? "Mudariam" : "Alterados", previa ? "Desceriam" : "Desceram", "Tempo", "Erro" });
+    linhas.push_back({ "Loja", "Fim", previa ? "Mudariam" : "Alterados", previa ? "Desceriam" : "Desceram",
+        comMantidos ? "Mantidos" : "", "Tempo", "Erro" });
     for (const FimDaLoja* f : ordem) {
         const Contagem c = contar(f->resumo);
         const bool comTabelas = !f->resumo.tabelas.empty();
         linhas.push_back({ f->resumo.loja, textoDoFim(*f), comTabelas ? std::to_string(c.mudam) : "-",
-            comTabelas ? std::to_string(c.descem) : "-", TextoDoTempo(f->tempo), textoDoErro(*f) });
+            comTabelas ? std::to_string(c.descem) : "-",
+            !comMantidos ? "" : comTabelas ? std::to_string(c.mantidos) : "-", TextoDoTempo(f->tempo), textoDoErro(*f) });
     }
     std::vector<std::size_t> larguras(linhas.front().size(), 0);
     for (const auto& l : linhas) {
@@ -131,14 +143,15 @@ std::string QuadroDasLojas(const std::vector<FimDaLoja>& fins)
             larguras[i] = std::max(larguras[i], Largura(l[i]));
     }
     // The errors' column only when there is one.
-    if (larguras[5] == Largura(linhas.front()[5]))
-        linhas.front()[5].clear();
+    if (larguras[6] == Largura(linhas.front()[6]))
+        linhas.front()[6].clear();
     std::string texto = "\n";
     for (const auto& l : linhas) {
         std::string linha = AEsquerda(l[0], larguras[0]) + "  " + AEsquerda(l[1], larguras[1]) + "  "
-            + ADireita(l[2], larguras[2]) + "  " + ADireita(l[3], larguras[3]) + "  " + ADireita(l[4], larguras[4]);
-        if (!l[5].empty())
-            linha += "  " + l[5];
+            + ADireita(l[2], larguras[2]) + "  " + ADireita(l[3], larguras[3]) + "  "
+            + (comMantidos ? ADireita(l[4], larguras[4]) + "  " : "") + ADireita(l[5], larguras[5]);
+        if (!l[6].empty())
+            linha += "  " + l[6];
         texto += linha + "\n";
     }
     const std::size_t falhas = static_cast<std::size_t>(

@@ -15,6 +15,7 @@ Configuracao LerConfiguracao(const std::filesystem::path& arquivo, const std::st
         ini.ReadString(secao, "senha", ""),
         ini.ReadString("FilialMatriz", "CodFisica", ""),
         ini.ReadString("Quorvel", "rapido", "") == "1",
+        ini.ReadString("Quorvel", "descer", "") != "0",
         ini.ReadString(secao, "tls", "") == "exigir",
         ini.ReadString(secao, "tls_ca", ""),
     };

@@ -11,6 +11,7 @@ struct Configuracao {
     std::string senhaCifrada; // [ip] senha, as the file holds it
     std::string codFisica;    // [FilialMatriz] CodFisica
     bool rapido = false;      // [Quorvel] rapido=1: the opt-in fast reading of the last keys
+    bool descer = true;       // [Quorvel] descer=0: no counter is written lower than it is
     // [ip] tls=exigir: TLS required and the server's certificate verified, against the system's
     // authorities or [ip] tls_ca (a PEM file). Absent: no certificate check whatever the client
     // library's version, so a self-signed store server is reached as before (TLS is then used

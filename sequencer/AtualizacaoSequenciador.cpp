@@ -53,6 +53,12 @@ TAtualizacaoSequenciador::Entrada destino(const std::string& Tabela, bool em64, 
     return Destinos::Sequenciador(Tabela);
 }
 
+// An entry's old value as the log and the messages show it.
+std::string valorNoLog(const std::optional<std::string>& v)
+{
+    return !v ? "(sem registro)" : *v == "\\N" ? "NULL" : *v;
+}
+
 std::string chave(const TAtualizacaoSequenciador::Entrada& e)
 {
     return e.tabela + "/" + e.nome;
@@ -105,6 +111,7 @@ TAtualizacaoSequenciador::TAtualizacaoSequenciador(TDM& dm, std::int32_t filial,
     , ultimaChave_(dm, filial)
     , diario_(std::move(diarioNlanc))
     , parada_(dm)
+    , motores_(dm.Conexao)
 {
 }
 
@@ -163,16 +170,15 @@ bool TAtualizacaoSequenciador::AtualizarEmLote(ResultadoDaAtualizacao& resultado
     for (std::size_t i = 0; i < kTotalDeTabelas;) {
         if (parada_.Pedida())
             return false;
-        // The tables from i on that the readings settle, written together.
-        std::vector<Assentada> lote;
-        for (std::size_t j = i; j < kTotalDeTabelas; ++j) {
-            auto assentada = Assentar(j, lidas[j], leitura);
-            if (!assentada)
-                break;
-            lote.push_back(std::move(*assentada));
-        }
+        const std::vector<Assentada> lote = ProximoLote(i, lidas, leitura);
         if (lote.empty()) {
             AtualizarSozinha(i++, resultado, 0);
+            continue;
+        }
+        if (lote.front().semLote) {
+            if (!GravarSemLote(lote.front()))
+                AtualizarSozinha(i, resultado, 1);
+            ++i;
             continue;
         }
         const auto gravadas = GravarJuntas(lote);
@@ -199,13 +205,48 @@ bool TAtualizacaoSequenciador::AtualizarEmLote(ResultadoDaAtualizacao& resultado
     return true;
 }
 
+std::vector<TAtualizacaoSequenciador::Assentada> TAtualizacaoSequenciador::ProximoLote(
+    std::size_t posicao, const std::vector<TLeituraEmLote::Tabela>& lidas, const TLeituraEmLote& leitura)
+{
+    std::vector<Assentada> lote;
+    for (std::size_t j = posicao; j < kTotalDeTabelas; ++j) {
+        auto assentada = Assentar(j, lidas[j], leitura);
+        if (!assentada)
+            break;
+        if (assentada->semLote) {
+            if (lote.empty())
+                lote.push_back(std::move(*assentada));
+            break;
+        }
+        lote.push_back(std::move(*assentada));
+    }
+    return lote;
+}
+
+bool TAtualizacaoSequenciador::GravarSemLote(const Assentada& a)
+{
+    observador_.Progresso(a.posicao + 1, kTotalDeTabelas);
+    try {
+        const Leitura antes { { chave(a.entrada), a.antes } };
+        const Escrita escrita = GravarSeNaoMudou(a.entrada, *a.valor, antes);
+        if (escrita == Escrita::EntradaMudou)
+            return false;
+        AnunciarGravada(a.tabela, escrita, a.entrada, a.antes, *a.valor);
+        return true;
+    } catch (const std::exception& e) {
+        observador_.Tabela({ a.tabela, ContadorDaTabela::Situacao::Falhou, {}, {}, {}, 0, e.what() });
+        throw;
+    }
+}
+
 std::optional<std::size_t> TAtualizacaoSequenciador::GravarJuntas(const std::vector<Assentada>& lote)
 {
     std::vector<TEscritaEmLote::Escrita> escritas;
     for (const Assentada& a : lote) {
+        // A counter kept is checked with the others, and not written.
         if (a.valor)
             escritas.push_back({ a.entrada.tabela, a.entrada.nome, a.antes,
-                a.entrada.replace + valores(a.entrada.nome, std::to_string(*a.valor)) });
+                a.manter ? std::string() : a.entrada.replace + valores(a.entrada.nome, std::to_string(*a.valor)) });
     }
     if (escritas.empty())
         return 0;
@@ -237,7 +278,11 @@ std::optional<TAtualizacaoSequenciador::Assentada> TAtualizacaoSequenciador::Ass
     auto antes = entradas_.Valor(entrada.tabela, entrada.nome);
     if (!leitura.Presente(entrada.tabela) || !antes)
         return std::nullopt;
-    return Assentada { posicao, tabela, std::move(entrada), std::move(*antes), lida.valor };
+    const bool manter = Manter(*antes, lida.valor);
+    // A batch that meets an error is rolled back and goes table by table: a table that keeps its
+    // writes would keep those sent before the error, which the run would not report.
+    const bool semLote = !motores_.DesfazEscritas(entrada.tabela);
+    return Assentada { posicao, tabela, std::move(entrada), std::move(*antes), lida.valor, manter, semLote };
 }
 
 void TAtualizacaoSequenciador::Anunciar(const Assentada& a, ResultadoDaAtualizacao& resultado)
@@ -248,12 +293,25 @@ void TAtualizacaoSequenciador::Anunciar(const Assentada& a, ResultadoDaAtualizac
         observador_.Tabela({ a.tabela, ContadorDaTabela::Situacao::NaoEncontrada, {}, {}, {}, 0, {} });
         return;
     }
-    const std::string texto = std::to_string(*a.valor);
-    Anotar("Tabela atualizada: " + maiusculas(a.tabela));
+    AnunciarGravada(a.tabela, a.manter ? Escrita::Mantida : Escrita::Gravada, a.entrada, a.antes, *a.valor);
+}
+
+void TAtualizacaoSequenciador::AnunciarGravada(const std::string& tabela, Escrita escrita, const Entrada& entrada,
+    const std::optional<std::string>& antes, std::int64_t valor)
+{
+    const std::string texto = std::to_string(valor);
+    if (escrita == Escrita::Mantida) {
+        Anotar("Tabela mantida: " + maiusculas(tabela));
+        Anotar("Valor mantido: " + valorNoLog(antes) + ", acima do que os dados dão (" + texto + ")");
+        Anotar("");
+        observador_.Tabela(contador(tabela, ContadorDaTabela::Situacao::Mantido, entrada, antes, valor));
+        return;
+    }
+    Anotar("Tabela atualizada: " + maiusculas(tabela));
     Anotar("Valor atualizado: " + texto);
     Anotar("");
-    entradas_.Esquecer(a.entrada.tabela, a.entrada.nome);
-    observador_.Tabela(contador(a.tabela, ContadorDaTabela::Situacao::Gravado, a.entrada, a.antes, *a.valor));
+    entradas_.Esquecer(entrada.tabela, entrada.nome);
+    observador_.Tabela(contador(tabela, ContadorDaTabela::Situacao::Gravado, entrada, antes, valor));
 }
 
 void TAtualizacaoSequenciador::AtualizarOuAnotarFalha(
@@ -323,15 +381,10 @@ void TAtualizacaoSequenciador::GravarTabela(const std::string& tabela, bool em64
         // The entries as the run began, unless a table read again needs them as they are now.
         const Leitura antes = tentativa == 0 ? EntradasDoInicio(candidatas) : LerEntradas(candidatas);
         const std::int64_t valor = ultimaChave_.UltimoCodigo(tabela);
-        const std::string texto = std::to_string(valor);
-        if (GravarSeNaoMudou(Destino(tabela, em64), texto, antes)) {
-            Anotar("Tabela atualizada: " + maiusculas(tabela));
-            Anotar("Valor atualizado: " + texto);
-            Anotar("");
-            entradas_.Esquecer(gravada_.tabela, gravada_.nome);
+        const Escrita escrita = GravarSeNaoMudou(Destino(tabela, em64), valor, antes);
+        if (escrita != Escrita::EntradaMudou) {
             const auto* lida = leituraDe(antes, gravada_);
-            observador_.Tabela(
-                contador(tabela, ContadorDaTabela::Situacao::Gravado, gravada_, lida ? *lida : std::nullopt, valor));
+            AnunciarGravada(tabela, escrita, gravada_, lida ? *lida : std::nullopt, valor);
             return;
         }
     }
@@ -347,32 +400,72 @@ TAtualizacaoSequenciador::Entrada TAtualizacaoSequenciador::Destino(const std::s
 
 bool TAtualizacaoSequenciador::GravaSequenciaPaf(const std::string& Tabela, const std::string& Valor, const Leitura& antes)
 {
-    return GravarSeNaoMudou(Destino(Tabela, false), Valor, antes);
+    return GravarSeNaoMudou(Destino(Tabela, false), TextoParaInt64(Valor), antes) != Escrita::EntradaMudou;
 }
 
-bool TAtualizacaoSequenciador::GravarSeNaoMudou(const Entrada& entrada, const std::string& Valor, const Leitura& antes)
+TAtualizacaoSequenciador::Escrita TAtualizacaoSequenciador::GravarSeNaoMudou(
+    const Entrada& entrada, std::int64_t valor, const Leitura& antes)
 {
     const auto* lida = leituraDe(antes, entrada);
     if (lida == nullptr)
-        return false;
+        return Escrita::EntradaMudou;
     // The check of an entry and its new value, as one unit: a till's increment waits for it.
     Transaction transacao(dm_.Conexao);
     try {
         if (LerEntrada(entrada, " for update") != *lida)
-            return false;
+            return Escrita::EntradaMudou;
     } catch (const ErroDoServidor& e) {
         // The table's reading began this transaction; a server with snapshot isolation will not
         // lock an entry changed since then: it moved.
         if (e.LinhaMudou())
-            return false;
+            return Escrita::EntradaMudou;
         throw;
     }
-    dm_.ExecutaSQL(entrada.replace + valores(entrada.nome, Valor), true);
-    // A non-strict server fits a value the column cannot hold; that write is rolled back.
-    dm_.Conexao.failIfValueAltered();
-    transacao.commit();
     gravada_ = entrada;
-    return true;
+    // The entry holds what it held at the reading; the transaction's end releases its lock.
+    if (Manter(*lida, valor))
+        return Escrita::Mantida;
+    dm_.ExecutaSQL(entrada.replace + valores(entrada.nome, std::to_string(valor)), true);
+    try {
+        // A non-strict server fits a value the column cannot hold.
+        dm_.Conexao.failIfValueAltered();
+    } catch (const ErroDoServidor& ajuste) {
+        // Rolled back by the transaction's end, where the table can roll it back.
+        if (!motores_.DesfazEscritas(entrada.tabela))
+            ReporValorAntigo(entrada, *lida, ajuste);
+        throw;
+    }
+    transacao.commit();
+    return Escrita::Gravada;
+}
+
+void TAtualizacaoSequenciador::ReporValorAntigo(
+    const Entrada& entrada, const std::optional<std::string>& antes, const ErroDoServidor& ajuste)
+{
+    const std::string inicio
+        = std::string(ajuste.what()) + ". A tabela " + entrada.tabela + " (" + motores_.Motor(entrada.tabela) + ") não desfaz escritas";
+    try {
+        if (!antes)
+            dm_.ExecutaSQL("delete from " + entrada.tabela + " where nome_arquivo = \"" + entrada.nome + "\"", true);
+        else if (*antes == "\\N")
+            dm_.ExecutaSQL(entrada.replace + "values(\"" + entrada.nome + "\",NULL)", true);
+        else
+            dm_.ExecutaSQL(entrada.replace + valores(entrada.nome, *antes), true);
+        dm_.Conexao.failIfValueAltered();
+    } catch (const std::exception& e) {
+        throw ErroDoServidor(ajuste.codigo(),
+            inicio + ", e a entrada " + entrada.nome
+                + (antes ? " não pôde voltar ao valor que tinha, " + valorNoLog(antes) : ", que não existia, não pôde ser apagada")
+                + ": " + e.what());
+    }
+    throw ErroDoServidor(ajuste.codigo(),
+        inicio + ": a entrada " + entrada.nome
+            + (antes ? " voltou ao valor que tinha, " + valorNoLog(antes) : ", que não existia, foi apagada"));
+}
+
+bool TAtualizacaoSequenciador::Manter(const std::optional<std::string>& atual, std::int64_t valor) const
+{
+    return !permitirDescer_ && Desce(atual, valor);
 }
 
 TAtualizacaoSequenciador::Leitura TAtualizacaoSequenciador::EntradasDoInicio(const std::vector<Entrada>& entradas)
@@ -477,10 +570,17 @@ void TAtualizacaoSequenciador::PreverNlanc()
 bool Desce(const ContadorDaTabela& c)
 {
     using Situacao = ContadorDaTabela::Situacao;
-    if (!c.valorAntigo || (c.situacao != Situacao::Gravado && c.situacao != Situacao::Previsto))
+    if (c.situacao != Situacao::Gravado && c.situacao != Situacao::Previsto)
+        return false;
+    return Desce(c.valorAntigo, c.valorNovo);
+}
+
+bool Desce(const std::optional<std::string>& antigo, std::int64_t novo)
+{
+    if (!antigo)
         return false;
     try {
-        return c.valorNovo < TextoParaInt64(*c.valorAntigo);
+        return novo < TextoParaInt64(*antigo);
     } catch (const ErroConversao&) {
         return false;
     }

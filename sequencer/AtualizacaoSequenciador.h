@@ -1,8 +1,10 @@
 #pragma once
 
 #include "DiarioNlanc.h"
+#include "Erros.h"
 #include "LeituraDasEntradas.h"
 #include "LeituraEmLote.h"
+#include "MotoresDosSequenciadores.h"
 #include "Parada.h"
 #include "UDM.h"
 #include "UltimaChave.h"
@@ -17,13 +19,15 @@
 
 // What became of one catalogue table in a run, or in a preview.
 struct ContadorDaTabela {
-    enum class Situacao { Gravado, Previsto, NaoEncontrada, Falhou };
+    // Mantido: not written, as the new value would have lowered it (PermitirDescer(false)).
+    enum class Situacao { Gravado, Previsto, NaoEncontrada, Falhou, Mantido };
     std::string tabela;
     Situacao situacao = Situacao::NaoEncontrada;
     // Where its counter is kept: "sequenciador" or "sequenciador64", and the entry's nome_arquivo.
     std::string sequenciador;
     std::string entrada;
     // What the entry held when the table's reading began ("NULL" for a null); nothing without an entry.
+    // For a counter kept, what it held at its check.
     std::optional<std::string> valorAntigo;
     std::int64_t valorNovo = 0;
     std::string erro;
@@ -31,6 +35,8 @@ struct ContadorDaTabela {
 
 // A counter that a whole number held and that the new value lowers.
 bool Desce(const ContadorDaTabela& contador);
+// The same for an entry's text as a one-entry select gives it ("\N" for a null).
+bool Desce(const std::optional<std::string>& antigo, std::int64_t novo);
 
 // nlanc before the adjustment, and the branch's greatest entry number it takes.
 struct ContadorNlanc {
@@ -100,6 +106,10 @@ public:
     // and records; what a batch cannot settle goes table by table, as without it.
     void UsarModoRapido(bool rapido) { ultimaChave_.UsarModoRapido(rapido); }
 
+    // Before Executar: false keeps every counter that the new value would lower below what its
+    // entry holds at the table's check; the run logs and reports it as kept, and goes on.
+    void PermitirDescer(bool permitir) { permitirDescer_ = permitir; }
+
     // Where a counter is kept, and the statement that writes it.
     struct Entrada {
         std::string tabela;
@@ -108,6 +118,9 @@ public:
     };
     // What the entries held before a table's reading began; nothing for an entry not there.
     using Leitura = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+    // What became of a counter's write.
+    enum class Escrita { EntradaMudou, Gravada, Mantida };
 
     // Writes a PAF table's value where UsaSequenciador64 says; false when its entry moved.
     bool GravaSequenciaPaf(const std::string& Tabela, const std::string& Valor, const Leitura& antes);
@@ -144,19 +157,38 @@ private:
         Entrada entrada;
         std::optional<std::string> antes;
         std::optional<std::int64_t> valor; // nothing for a table not found
+        // Kept rather than lowered: its check only, no write.
+        bool manter = false;
+        // Its sequencer table keeps a write that a batch would roll back: written on its own.
+        bool semLote = false;
     };
+    // The tables from posicao on that the readings settle and that go in one batch: none when
+    // the first is left to its own statements, only it when it must be written alone.
+    std::vector<Assentada> ProximoLote(
+        std::size_t posicao, const std::vector<TLeituraEmLote::Tabela>& lidas, const TLeituraEmLote& leitura);
     std::optional<Assentada> Assentar(
         std::size_t posicao, const TLeituraEmLote::Tabela& lida, const TLeituraEmLote& leitura);
     // The counters of the settled tables, from the first, up to one whose entry moved: how many
     // were written, or nothing when the batch wrote none and must go table by table.
     std::optional<std::size_t> GravarJuntas(const std::vector<Assentada>& lote);
-    // What the run says of a table settled and, with a value, written.
+    // What the run says of a table settled and, with a value, written or kept.
     void Anunciar(const Assentada& assentada, ResultadoDaAtualizacao& resultado);
+    // A settled table whose counter goes alone, with its batched reading: false when its entry
+    // moved since, and the table must be read again.
+    bool GravarSemLote(const Assentada& assentada);
+    // The log's three lines and the record's entry of a counter written or kept.
+    void AnunciarGravada(const std::string& Tabela, Escrita escrita, const Entrada& entrada,
+        const std::optional<std::string>& antes, std::int64_t valor);
     // The table at that position alone, with its progress.
     void AtualizarSozinha(std::size_t posicao, ResultadoDaAtualizacao& resultado, int primeiraTentativa);
     void PreverTabela(const std::string& Tabela, bool em64);
     void PreverNlanc();
-    bool GravarSeNaoMudou(const Entrada& entrada, const std::string& Valor, const Leitura& antes);
+    Escrita GravarSeNaoMudou(const Entrada& entrada, std::int64_t valor, const Leitura& antes);
+    // A write that the server fitted to its column, on a table that keeps it: the entry is given
+    // back what it held (or removed, when it was not there) and the error says so.
+    [[noreturn]] void ReporValorAntigo(
+        const Entrada& entrada, const std::optional<std::string>& antes, const ErroDoServidor& ajuste);
+    bool Manter(const std::optional<std::string>& atual, std::int64_t valor) const;
     Leitura EntradasDoInicio(const std::vector<Entrada>& entradas);
     Leitura LerEntradas(const std::vector<Entrada>& entradas);
     std::optional<std::string> LerEntrada(const Entrada& entrada, const char* modo);
@@ -169,6 +201,8 @@ private:
     TDiarioNlanc diario_;
     TParada parada_;
     TLeituraDasEntradas entradas_;
+    TMotoresDosSequenciadores motores_;
+    bool permitirDescer_ = true;
     // The entry that the last successful GravarSeNaoMudou wrote.
     Entrada gravada_;
 };

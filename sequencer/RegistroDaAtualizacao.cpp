@@ -167,6 +167,10 @@ std::string TextoDoRegistro(const ResumoDaAtualizacao& r, const DataHoraLocal& t
             texto += c.sequenciador + "/" + c.entrada + " " + valor(c.valorAntigo, "(sem registro)") + " -> "
                 + std::to_string(c.valorNovo) + (Desce(c) ? " (desceu)" : "");
             break;
+        case Situacao::Mantido:
+            texto += c.sequenciador + "/" + c.entrada + " " + valor(c.valorAntigo, "(sem registro)")
+                + " mantido (os dados dão " + std::to_string(c.valorNovo) + ")";
+            break;
         case Situacao::NaoEncontrada: texto += "não encontrada"; break;
         case Situacao::Falhou: texto += "erro: " + campo(c.erro); break;
         }

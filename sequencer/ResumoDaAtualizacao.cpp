@@ -64,6 +64,7 @@ std::string TextoDaPrevia(const ResumoDaAtualizacao& previa)
         switch (c.situacao) {
         case Situacao::Previsto:
         case Situacao::Gravado:
+        case Situacao::Mantido:
             ++previstas;
             l.destino = c.sequenciador + "/" + c.entrada;
             l.atual = c.valorAntigo.value_or("(sem registro)");
@@ -71,6 +72,8 @@ std::string TextoDaPrevia(const ResumoDaAtualizacao& previa)
             if (Desce(c)) {
                 ++descem;
                 l.nota = "DESCE";
+            } else if (c.situacao == Situacao::Mantido) {
+                l.nota = "MANTIDO";
             }
             break;
         case Situacao::NaoEncontrada:

@@ -102,6 +102,7 @@ void CaixaSimulado::vender()
             const std::string sequencia = primeiro(c, "select sequencia from " + opcoes_.sequenciador + onde);
             if (sequencia.empty())
                 throw std::runtime_error(opcoes_.sequenciador + " has no counter for " + opcoes_.tabela);
+            std::this_thread::sleep_for(opcoes_.antesDaInsercao);
             try {
                 c.execute("insert into " + opcoes_.tabela + " (" + opcoes_.coluna + ") values ('"
                     + chave(sequencia, opcoes_.filial) + "')");

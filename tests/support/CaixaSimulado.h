@@ -21,6 +21,8 @@ struct OpcoesDoCaixa {
     std::string sequenciador = "sequenciador";
     int filial = 1;
     std::chrono::milliseconds periodo{20};
+    // Between taking its number and inserting its row, as a till that does its sale's work then.
+    std::chrono::milliseconds antesDaInsercao{0};
     // Also an entry in movment numbered from nlanc.
     bool comNLanc = false;
 };

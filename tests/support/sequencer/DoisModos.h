@@ -26,7 +26,7 @@ public:
     void Aviso(const std::string& texto) override { chamadas.push_back("aviso: " + texto); }
     void Tabela(const ContadorDaTabela& c) override
     {
-        static const char* const kSituacoes[] = { "gravado", "previsto", "não encontrada", "falhou" };
+        static const char* const kSituacoes[] = { "gravado", "previsto", "não encontrada", "falhou", "mantido" };
         chamadas.push_back("tabela: " + c.tabela + " " + kSituacoes[static_cast<int>(c.situacao)] + " "
             + c.sequenciador + "/" + c.entrada + " " + c.valorAntigo.value_or("-") + " -> "
             + std::to_string(c.valorNovo) + " " + c.erro);
@@ -99,6 +99,7 @@ public:
         ResultadoDaAtualizacao resultado;
         TAtualizacaoSequenciador atualizacao(dm_, filial, relato, diario_);
         atualizacao.UsarModoRapido(rapido);
+        atualizacao.PermitirDescer(permitirDescer);
         Desfecho d;
         d.erro = MensagemDe([&] { resultado = atualizacao.Executar(OpcaoNlanc::NaoAjustar); });
         d.concluida = resultado.concluida;
@@ -117,6 +118,9 @@ public:
         }
         return d;
     }
+
+    // Given to both runs' PermitirDescer.
+    bool permitirDescer = true;
 
     // The default run, then the fast one from the same sequencer rows.
     std::pair<Desfecho, Desfecho> RodarNosDois(std::int32_t filial)
