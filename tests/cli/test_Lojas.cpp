@@ -231,6 +231,40 @@ TEST(Lojas, APreviewTellsEachStoresCountersThatWouldGoDownAndWritesNothing)
     }
 }
 
+TEST(Lojas, WithSemDescerACounterTheDataWouldLowerIsKeptAndEachStoreSaysWhich)
+{
+    const PastaDeLojas lojas({ { "Leste", Preparo::Normal }, { "Oeste", Preparo::NadaDesce } });
+
+    const Saida r = lojas.Rodar({ "--sem-descer", "--paralelo", "1" });
+
+    ASSERT_EQ(r.codigo, 0) << r.erros;
+    const std::vector<std::string> linhas = Linhas(r.saida);
+    ASSERT_GE(linhas.size(), 3U) << r.saida;
+    EXPECT_TRUE(linhas[0].starts_with("Leste: concluída, 4 alterados, 1 mantidos, ")) << r.saida;
+    EXPECT_EQ(linhas[1], "Leste: mantido: dependentes guarda 900, os dados dão 7") << r.saida;
+    EXPECT_TRUE(linhas[2].starts_with("Oeste: concluída, 4 alterados, ")) << r.saida;
+    EXPECT_NE(OndeComeca(r.saida, "Loja   Fim        Alterados  Desceram  Mantidos "), std::string::npos) << r.saida;
+    EXPECT_EQ(lojas.bancos.at("Leste")->valor("select sequencia from sequenciador where nome_arquivo = 'dependentes'"),
+        "900");
+
+    // Run again, the counter is kept again, and the JSON says so.
+    const Saida j = lojas.Rodar({ "--sem-descer", "--paralelo", "1", "--json" });
+    ASSERT_EQ(j.codigo, 0) << j.erros;
+    const Json leste = Json::Ler(Linhas(j.saida).at(0));
+    EXPECT_EQ(leste["mantidas"].inteiro(), 1);
+    EXPECT_EQ(leste["descidas"].inteiro(), 0);
+    bool achou = false;
+    for (const Json& t : leste["tabelas"].lista) {
+        if (t["tabela"].texto != "dependentes")
+            continue;
+        achou = true;
+        EXPECT_EQ(t["situacao"].texto, "mantida");
+        EXPECT_EQ(t["valor_antigo"].texto, "900");
+        EXPECT_EQ(t["valor_novo"].inteiro(), 7);
+    }
+    EXPECT_TRUE(achou) << j.saida;
+}
+
 namespace {
 
 struct CasoCtrlC {
