@@ -102,6 +102,27 @@ TEST(Atualizar, TickedConfirmedRunAdjustsNlancLogsAndListsTheMissingTables)
     EXPECT_FALSE(j.janela->Progresso->isVisible());
 }
 
+TEST(Atualizar, WithDescerZeroInTheSettingsFileACounterTheDataWouldLowerIsKept)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasBase);
+    banco.exec({ "insert into sequenciador values ('clientes', '10')",
+        "create table clientes (clientes_id bigint primary key)", "insert into clientes values (3001)" });
+    const ConnectionSettings s = banco.settings();
+    JanelaDeTeste j(ArquivoIni(s, s.password) + "[Quorvel]\r\ndescer=0\r\n", s.port);
+    FechaNaoEncontradas modais;
+    QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
+    j.janela->BtnAtualizar->click();
+    ASSERT_TRUE(fim.wait(20000));
+
+    EXPECT_TRUE(j.caixas.mostradas.empty());
+    EXPECT_EQ(j.memo().mid(0, 5),
+        QStringList({ "Iniciando atualização de registros...", "", "Tabela mantida: CLIENTES",
+            "Valor mantido: 10, acima do que os dados dão (3)", "" }));
+    EXPECT_EQ(j.memo().back(), QString("Atualização concluída."));
+    EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "10");
+}
+
 TEST(Atualizar, AnUnknownBranchRefusesToRunAndLeavesTheMemo)
 {
     BancoDeTeste banco;
