@@ -263,6 +263,7 @@ TEST(Lojas, WithSemDescerACounterTheDataWouldLowerIsKeptAndEachStoreSaysWhich)
         EXPECT_EQ(t["valor_novo"].inteiro(), 7);
     }
     EXPECT_TRUE(achou) << j.saida;
+    EXPECT_TRUE(Contem(LerArquivo(leste["registro"].texto), "\ndependentes: sequenciador/dependentes 900 mantido (os dados dão 7)\r\n"));
 }
 
 namespace {
