@@ -6,6 +6,7 @@
 #include "FilialDaAtualizacao.h"
 #include "FimDaAtualizacao.h"
 #include "Janela.h"
+#include "TextoVisivel.h"
 #include "UPreviaDaAtualizacao.h"
 #include "UTabelasNaoEncontradas.h"
 
@@ -197,14 +198,18 @@ void TFMain::showEvent(QShowEvent* evento)
 
 void TFMain::FormShow()
 {
-    LblFilial->setText("Filial: " + texto(dm_.QFilialfilial_id.AsString()) + " - " + texto(dm_.QFilialnome.AsString()));
+    // The database's texts stay on their line: a line break in one would read as another entry.
+    LblFilial->setText(
+        "Filial: " + texto(dm_.QFilialfilial_id.AsString()) + " - " + texto(TextoVisivel(dm_.QFilialnome.AsString())));
     AtualizarContagem();
     // One addition for the whole listing: the memo lays out each addition on its own.
     QStringList linhas;
     try {
         for (dm_.QSeq.first(); !dm_.QSeq.eof(); dm_.QSeq.next()) {
-            linhas << texto(dm_.QSeq.field("nome_arquivo").toText()).toUpper() + " - "
-                    + texto(dm_.QSeq.field("sequencia").toText());
+            // Upper-cased before its escapes, which stay as they are ("\n", not "\N").
+            const QString nome = texto(dm_.QSeq.field("nome_arquivo").toText()).toUpper();
+            linhas << texto(TextoVisivel(nome.toStdString())) + " - "
+                    + texto(TextoVisivel(dm_.QSeq.field("sequencia").toText()));
         }
     } catch (const std::exception& e) {
         RelatarErro(caixas_, texto(e.what()));

@@ -1,5 +1,6 @@
 #include "LinhaDeComando.h"
 
+#include "IniFile.h"
 #include "RelatorioJson.h"
 
 #include <fstream>
@@ -93,7 +94,12 @@ std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo)
     if (!entrada)
         return ilegivel;
     entrada.peek();
-    return entrada.bad() ? ilegivel : std::string();
+    if (entrada.bad())
+        return ilegivel;
+    // Without it every connection key takes its default, and those reach another database.
+    if (!IniFile(arquivo).TemSecao("ip"))
+        return "o arquivo " + texto + " não tem a seção [ip]";
+    return {};
 }
 
 std::string TextoDeAjuda()

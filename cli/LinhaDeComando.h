@@ -34,9 +34,9 @@ struct LeituraDasOpcoes {
 LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos);
 
 // What is wrong with a settings file named on purpose (--ini, or a store's in --lojas): it does
-// not exist, or it cannot be read; empty when it can. Unlike sistema_vora.ini beside the
-// program, whose absence gives the defaults, such a file that is not there is a mistake, not an
-// empty file.
+// not exist, it cannot be read, or it has no [ip] section (empty, junk); empty when it is usable.
+// Unlike sistema_vora.ini beside the program, whose absence gives the defaults, such a file
+// without its connection keys is a mistake, not a file of defaults.
 std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo);
 
 // The --help text.

@@ -1,6 +1,8 @@
 #include "ErroConversao.h"
 
+#include "TextoVisivel.h"
+
 ErroConversao::ErroConversao(const std::string& texto)
-    : std::runtime_error("'" + texto + "' is not a valid integer value")
+    : std::runtime_error("'" + TextoVisivel(texto) + "' is not a valid integer value")
 {
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string_view>
 
@@ -56,7 +55,6 @@ IniFile::IniFile(const std::filesystem::path& arquivo)
 {
     const std::string conteudo = LerConteudo(arquivo);
     // Only the first section of a name is looked at, so keys of a repeated one are dropped.
-    std::set<std::string> secoesVistas;
     std::optional<std::string> secao;
     std::string_view resto = conteudo;
     while (!resto.empty()) {
@@ -70,7 +68,7 @@ IniFile::IniFile(const std::filesystem::path& arquivo)
         if (linha.starts_with('[')) {
             const std::string_view dentro = linha.substr(1);
             const std::string nome = Minusculas(Aparar(dentro.substr(0, dentro.find(']'))));
-            secao = secoesVistas.insert(nome).second ? std::optional(nome) : std::nullopt;
+            secao = secoes_.insert(nome).second ? std::optional(nome) : std::nullopt;
             continue;
         }
         const auto igual = linha.find('=');
@@ -88,4 +86,9 @@ std::string IniFile::ReadString(const std::string& secao, const std::string& cha
     const auto achada = std::find_if(entradas_.begin(), entradas_.end(),
         [&](const Entrada& e) { return e.secao == s && e.chave == c; });
     return achada == entradas_.end() ? padrao : achada->valor;
+}
+
+bool IniFile::TemSecao(const std::string& secao) const
+{
+    return secoes_.contains(Minusculas(secao));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ public:
     explicit IniFile(const std::filesystem::path& arquivo);
 
     std::string ReadString(const std::string& secao, const std::string& chave, const std::string& padrao) const;
+    // The file has a header for this section (without regard to case), with keys or not.
+    bool TemSecao(const std::string& secao) const;
 
 private:
     struct Entrada {
@@ -22,4 +25,5 @@ private:
         std::string valor;
     };
     std::vector<Entrada> entradas_;
+    std::set<std::string> secoes_;
 };

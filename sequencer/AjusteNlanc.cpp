@@ -2,6 +2,7 @@
 
 #include "Erros.h"
 #include "TableWriteLock.h"
+#include "TextoVisivel.h"
 #include "TravaDaAtualizacao.h"
 
 #include <algorithm>
@@ -35,7 +36,18 @@ std::optional<TableWriteLock> TravarNlanc(Connection& conexao)
 
 bool iguais(const ConteudoNlanc& a, const ConteudoNlanc& b)
 {
-    return a.colunas == b.colunas && a.Descricao() == b.Descricao();
+    // By their texts, as a journal on disk holds them (a null as "NULL"), never by the
+    // descriptions, whose escapes may make two contents read alike.
+    const auto textos = [](const ConteudoNlanc& c) {
+        std::vector<std::vector<std::string>> saida;
+        for (const auto& linha : c.linhas) {
+            auto& textosDaLinha = saida.emplace_back();
+            for (const Value& v : linha)
+                textosDaLinha.push_back(v.isNull() ? "NULL" : v.toText());
+        }
+        return saida;
+    };
+    return a.colunas == b.colunas && textos(a) == textos(b);
 }
 
 // Puts rows back through bound values, whatever the table's columns are called; counts them
@@ -164,7 +176,8 @@ bool TAjusteNlanc::Executar()
                 ? "A tabela nlanc ficou vazia e não pôde ser restaurada ("
                 : "A tabela nlanc foi restaurada só em parte (" + std::to_string(inseridas) + " de "
                     + std::to_string(antigas.linhas.size()) + " linhas voltaram; ";
-            throw ErroGeral(std::string(e.what()) + "\n" + estado + falha.what() + ").\nLinhas anteriores de nlanc: "
+            // The two statements' errors may quote rows' values; the lines of this message are its own.
+            throw ErroGeral(TextoVisivel(e.what()) + "\n" + estado + TextoVisivel(falha.what()) + ").\nLinhas anteriores de nlanc: "
                 + antigas.Descricao() + ".\nElas estão guardadas em " + diario.string()
                 + " e serão restauradas quando o Quorvel for aberto de novo");
         }

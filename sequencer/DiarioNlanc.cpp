@@ -2,6 +2,7 @@
 
 #include "Erros.h"
 #include "Plataforma.h"
+#include "TextoVisivel.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -82,7 +83,8 @@ std::string ConteudoNlanc::Descricao() const
     for (const auto& linha : linhas) {
         std::string texto;
         for (std::size_t i = 0; i < colunas.size() && i < linha.size(); ++i)
-            texto += (i == 0 ? "" : ", ") + colunas[i] + " = " + (linha[i].isNull() ? "NULL" : linha[i].toText());
+            texto += (i == 0 ? "" : ", ") + TextoVisivel(colunas[i]) + " = "
+                + (linha[i].isNull() ? "NULL" : TextoVisivel(linha[i].toText()));
         saida += (saida.empty() ? "" : "; ") + texto;
     }
     return saida;

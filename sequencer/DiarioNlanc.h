@@ -14,7 +14,7 @@ struct ConteudoNlanc {
     std::vector<std::string> colunas;
     std::vector<std::vector<Value>> linhas;
 
-    // "nlanc_id = 193", rows separated by "; ", for messages.
+    // "nlanc_id = 193", rows separated by "; ", for messages: one line whatever the rows hold.
     std::string Descricao() const;
 };
 

@@ -1,5 +1,7 @@
 #include "RegistroDaAtualizacao.h"
 
+#include "TextoVisivel.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -92,21 +94,27 @@ std::string paraOArquivo(const std::string& texto)
     return saida;
 }
 
+// A value read from the database, on its line whatever it holds: a line of its own would read as
+// one of the record's.
 std::string valor(const std::optional<std::string>& v, const char* semValor)
 {
-    return v ? *v : semValor;
+    return v ? TextoVisivel(*v) : semValor;
 }
 
-// A message of several lines stays one field: the following lines are indented.
+// A message: one of several lines stays one field, the following lines indented, so that none
+// reads as a line of the record, whatever value it quotes; any other control character shows as
+// an escape.
 std::string campo(const std::string& texto)
 {
     std::string saida;
-    for (char c : texto) {
-        saida += c;
-        if (c == '\n')
-            saida += "  ";
+    for (std::size_t inicio = 0;;) {
+        const std::size_t fim = texto.find('\n', inicio);
+        saida += TextoVisivel(std::string_view(texto).substr(inicio, fim - inicio));
+        if (fim == std::string::npos)
+            return saida;
+        saida += "\n  ";
+        inicio = fim + 1;
     }
-    return saida;
 }
 
 } // namespace
@@ -164,7 +172,7 @@ std::string TextoDoRegistro(const ResumoDaAtualizacao& r, const DataHoraLocal& t
         switch (c.situacao) {
         case Situacao::Gravado:
         case Situacao::Previsto:
-            texto += c.sequenciador + "/" + c.entrada + " " + valor(c.valorAntigo, "(sem registro)") + " -> "
+            texto += c.sequenciador + "/" + TextoVisivel(c.entrada) + " " + valor(c.valorAntigo, "(sem registro)") + " -> "
                 + std::to_string(c.valorNovo) + (Desce(c) ? " (desceu)" : "");
             break;
         case Situacao::Mantido:

@@ -55,6 +55,23 @@ TEST(JanelaPrincipal, ShowsTheBranchTheCountAndTheListing)
     EXPECT_FALSE(j.janela->Progresso->isVisible());
 }
 
+TEST(JanelaPrincipal, TheDatabasesTextsShowTheirLineBreaksAndControlCharactersAsEscapes)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasBase);
+    // Each would break the listing's line, or the label's, and read as an entry of its own.
+    banco.exec({ "update filial set nome = 'Loja\nUm' where filial_id = 1",
+        "insert into sequenciador values ('clientes', '1\nFIM - 9'), ('dav', '5\rX'), ('lote', '7\t\x01'), "
+        "('sat\ncfe', '2'), ('produto', '3\xE2\x80\xA8Y')" });
+    JanelaDeTeste j(banco);
+
+    EXPECT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join('|').toStdString();
+    EXPECT_EQ(j.janela->LblFilial->text(), QString("Filial: 1 - Loja\\nUm"));
+    EXPECT_EQ(j.memo(),
+        QStringList({ "CLIENTES - 1\\nFIM - 9", "DAV - 5\\rX", "LOTE - 7\\t\\x01", "PRODUTO - 3\\u2028Y",
+            "SAT\\nCFE - 2" }));
+}
+
 TEST(JanelaPrincipal, ControlsCarryTheirTextsInDeclarationOrder)
 {
     BancoDeTeste banco;

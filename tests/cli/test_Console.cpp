@@ -509,6 +509,14 @@ struct CasoIni {
     const char* problema;
 };
 
+// One that reads, without [ip]: its defaults would log in wherever localhost leads.
+CasoIni SemSecaoIp(std::size_t i)
+{
+    return { InisSemSecaoIp()[i].descricao,
+        [i](const ConsoleDeTeste& c) { return c.dir.escrever("loja.ini", InisSemSecaoIp()[i].texto); },
+        "não tem a seção [ip]" };
+}
+
 const CasoIni kInisRuins[] = {
     { "a file that does not exist", [](const ConsoleDeTeste& c) { return c.dir.caminho() / "outra-loja.ini"; },
         "não existe" },
@@ -517,13 +525,16 @@ const CasoIni kInisRuins[] = {
          return c.dir.caminho() / "loja.ini";
      },
         "não pode ser lido" },
+    SemSecaoIp(0),
+    SemSecaoIp(1),
+    SemSecaoIp(2),
 };
 
 class ConsoleIni : public ::testing::TestWithParam<CasoIni> {};
 
 } // namespace
 
-TEST_P(ConsoleIni, AnIniFileThatCannotBeReadIsABadArgumentThatNamesIt)
+TEST_P(ConsoleIni, AnIniFileThatCannotBeUsedIsABadArgumentThatNamesIt)
 {
     BancoDeTeste banco;
     banco.exec(kBancoDeExemplo);

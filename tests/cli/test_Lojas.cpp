@@ -202,6 +202,51 @@ TEST(Lojas, EachStoreRunsAsOneStoreRunAndTheFirstFailedStoreByNameGivesTheExitSt
         SemDataNemBanco(LerArquivo(sozinha.Registros().at(0)), gemeo.nome()));
 }
 
+TEST(Lojas, AStoreWhoseFileHasNoIpSectionEndsAsNotBegunWithoutConnecting)
+{
+    const PastaDeLojas lojas({ { "Zona Norte", Preparo::Normal } });
+    std::vector<std::pair<std::string, fs::path>> semIp;
+    for (std::size_t i = 0; i < InisSemSecaoIp().size(); ++i) {
+        const std::string nome = "Sem ip " + std::to_string(i + 1);
+        const fs::path ini = lojas.pasta / (nome + ".ini");
+        std::ofstream(ini, std::ios::binary) << InisSemSecaoIp()[i].texto;
+        semIp.emplace_back(nome, ini);
+    }
+
+    const Saida r = lojas.Rodar({ "--json" });
+
+    EXPECT_EQ(r.codigo, 5) << r.erros;
+    std::map<std::string, Json> relatorios;
+    for (const std::string& linha : Linhas(r.saida)) {
+        const Json j = Json::Ler(linha);
+        relatorios[j["loja"].texto] = j;
+    }
+    ASSERT_EQ(relatorios.size(), semIp.size() + 1) << r.saida;
+    EXPECT_EQ(relatorios["Zona Norte"]["desfecho"].texto, "concluida");
+    for (std::size_t i = 0; i < semIp.size(); ++i) {
+        const auto& [nome, ini] = semIp[i];
+        SCOPED_TRACE(InisSemSecaoIp()[i].descricao);
+        const std::string motivo = "o arquivo " + ini.string() + " não tem a seção [ip]";
+        const Json& j = relatorios[nome];
+        EXPECT_EQ(j["desfecho"].texto, "nao_iniciada");
+        EXPECT_EQ(j["codigo_de_saida"].inteiro(), 5);
+        EXPECT_EQ(j["erro"].texto, motivo);
+        // Not the defaults: nothing was read to connect to, and nothing was tried.
+        EXPECT_EQ(j["servidor"].texto, "");
+        EXPECT_EQ(j["banco"].texto, "");
+        EXPECT_TRUE(j["tabelas"].lista.empty());
+        const std::string registro = LerArquivo(j["registro"].texto);
+        EXPECT_TRUE(Contem(registro, "\r\nFim: não iniciada: erro antes de começar\r\nErro: " + motivo + "\r\n"))
+            << registro;
+        const std::size_t linha = OndeComeca(r.erros, nome + ": não iniciada: erro antes de começar, ");
+        ASSERT_NE(linha, std::string::npos) << r.erros;
+        EXPECT_TRUE(Contem(r.erros.substr(linha, r.erros.find('\n', linha) - linha), motivo)) << r.erros;
+        EXPECT_NE(OndeComeca(r.erros, nome + "    não iniciada"), std::string::npos) << r.erros;
+    }
+    EXPECT_FALSE(Contem(r.erros, "Access denied")) << r.erros;
+    EXPECT_TRUE(Contem(r.erros, "\n4 lojas: 1 concluída, 3 com falha.\n")) << r.erros;
+}
+
 TEST(Lojas, APreviewTellsEachStoresCountersThatWouldGoDownAndWritesNothing)
 {
     const PastaDeLojas lojas({ { "Leste", Preparo::Normal }, { "Oeste", Preparo::NadaDesce } });

@@ -101,3 +101,13 @@ TEST_P(IniFileLido, ReadsTheSettingsAsTheProfileFunctionsDo)
 }
 
 INSTANTIATE_TEST_SUITE_P(, IniFileLido, ::testing::ValuesIn(kArquivos), PelaDescricao());
+
+TEST(IniFile, TellsASectionByItsHeaderWithoutRegardToCaseEvenWithoutKeys)
+{
+    DiretorioTemporario dir;
+    const IniFile ini(dir.escrever("sistema_vora.ini", "CodFisica=1\r\n[IP]\r\n[FilialMatriz]\r\nCodFisica=1\r\n"));
+    EXPECT_TRUE(ini.TemSecao("ip"));
+    EXPECT_TRUE(ini.TemSecao("filialmatriz"));
+    EXPECT_FALSE(ini.TemSecao("Quorvel"));
+    EXPECT_FALSE(IniFile(dir.caminho() / "nenhum.ini").TemSecao("ip"));
+}

@@ -174,6 +174,22 @@ const CasoTexto kTextos[] = {
 
 class RegistroEmTexto : public ::testing::TestWithParam<CasoTexto> {};
 
+struct CasoValorDoBanco {
+    const char* descricao;
+    std::string antigo; // clientes' entry before the run
+    std::string visto;  // in the record
+};
+
+const CasoValorDoBanco kValoresDoBanco[] = {
+    { "a line break", "1\n2", "1\\n2" },
+    { "a carriage return", "1\r2", "1\\r2" },
+    { "a tab", "1\t2", "1\\t2" },
+    { "a control byte", "1\x01" "2", "1\\x012" },
+    { "a forged end of the record", "1\nFim: concluída\nErro: nenhum", "1\\nFim: concluída\\nErro: nenhum" },
+};
+
+class RegistroComValorDoBanco : public Resumo, public ::testing::WithParamInterface<CasoValorDoBanco> {};
+
 } // namespace
 
 TEST_P(ResumoDasTabelas, TheRunAndThePreviewReportEachTableWhereItsCounterGoesAndWhatItHeld)
@@ -257,6 +273,41 @@ TEST_P(RegistroEmTexto, TextNamesWhereWhoEachValueAndHowItEnded)
 }
 
 INSTANTIATE_TEST_SUITE_P(, RegistroEmTexto, ::testing::ValuesIn(kTextos), PelaDescricao());
+
+TEST_P(RegistroComValorDoBanco, AnOldValueStaysOnItsLineWhateverItHolds)
+{
+    const CasoValorDoBanco& c = GetParam();
+    banco.exec({ kCriaSequenciador, kCriaSequenciador64, "insert into sequenciador values ('clientes', '" + c.antigo + "')",
+        "create table clientes (clientes_id bigint primary key, filial_id int)", "insert into clientes values (12001, 1)" });
+    dm.AbreSequenciador(true);
+    TColetorDaAtualizacao execucao;
+    ASSERT_TRUE(TAtualizacaoSequenciador(dm, 1, execucao, diario).Executar(OpcaoNlanc::NaoAjustar).concluida);
+    ASSERT_FALSE(execucao.resumo.tabelas.empty());
+    ASSERT_EQ(execucao.resumo.tabelas[0].valorAntigo, c.antigo);
+    ResumoDaAtualizacao resumo = Base();
+    resumo.desfecho = DesfechoDaAtualizacao::Falhou;
+    resumo.erro = { "parada depois da primeira tabela", 0, TipoDoErro::Outro };
+    resumo.tabelas = { execucao.resumo.tabelas[0] };
+
+    const std::string texto = TextoDoRegistro(resumo, { 2025, 1, 31, 14, 3, 22, 512 });
+
+    std::vector<std::string> linhas;
+    std::istringstream entrada(texto);
+    for (std::string l; std::getline(entrada, l);)
+        linhas.push_back(l);
+    const auto comeca = [&](const std::string& inicio) {
+        return std::count_if(linhas.begin(), linhas.end(), [&](const std::string& l) { return l.starts_with(inicio); });
+    };
+    EXPECT_EQ(comeca("Fim:"), 1) << texto;
+    EXPECT_EQ(comeca("Erro:"), 1) << texto;
+    EXPECT_NE(std::find(linhas.begin(), linhas.end(), "clientes: sequenciador/clientes " + c.visto + " -> 12"), linhas.end())
+        << texto;
+    // Nothing a viewer could take for a line's end, or hide.
+    EXPECT_EQ(std::count_if(texto.begin(), texto.end(), [](char ch) { return ch != '\n' && static_cast<unsigned char>(ch) < 0x20; }), 0)
+        << texto;
+}
+
+INSTANTIATE_TEST_SUITE_P(, RegistroComValorDoBanco, ::testing::ValuesIn(kValoresDoBanco), PelaDescricao());
 
 TEST_P(RegistroNasPastas, GoesToTheFirstFolderThatTakesIt)
 {
