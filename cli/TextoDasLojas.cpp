@@ -1,5 +1,7 @@
 #include "TextoDasLojas.h"
 
+#include "TextoVisivel.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -106,7 +108,7 @@ std::string LinhasDaLoja(const FimDaLoja& f)
     linha += "\n";
     for (const ContadorDaTabela& c : r.tabelas) {
         if (c.situacao == Situacao::Mantido)
-            linha += r.loja + ": mantido: " + c.tabela + " guarda " + c.valorAntigo.value_or("(sem registro)")
+            linha += r.loja + ": mantido: " + c.tabela + " guarda " + TextoVisivel(c.valorAntigo.value_or("(sem registro)"))
                 + ", os dados dão " + std::to_string(c.valorNovo) + "\n";
     }
     for (const std::string& aviso : r.avisos)

@@ -6,6 +6,7 @@
 #include "Erros.h"
 #include "EscritaEmLote.h"
 #include "LeituraEmLote.h"
+#include "TextoVisivel.h"
 #include "Transaction.h"
 #include "TravaDaAtualizacao.h"
 
@@ -56,7 +57,7 @@ TAtualizacaoSequenciador::Entrada destino(const std::string& Tabela, bool em64, 
 // An entry's old value as the log and the messages show it.
 std::string valorNoLog(const std::optional<std::string>& v)
 {
-    return !v ? "(sem registro)" : *v == "\\N" ? "NULL" : *v;
+    return !v ? "(sem registro)" : *v == "\\N" ? "NULL" : TextoVisivel(*v);
 }
 
 std::string chave(const TAtualizacaoSequenciador::Entrada& e)

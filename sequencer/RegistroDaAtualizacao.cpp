@@ -176,7 +176,7 @@ std::string TextoDoRegistro(const ResumoDaAtualizacao& r, const DataHoraLocal& t
                 + std::to_string(c.valorNovo) + (Desce(c) ? " (desceu)" : "");
             break;
         case Situacao::Mantido:
-            texto += c.sequenciador + "/" + c.entrada + " " + valor(c.valorAntigo, "(sem registro)")
+            texto += c.sequenciador + "/" + TextoVisivel(c.entrada) + " " + valor(c.valorAntigo, "(sem registro)")
                 + " mantido (os dados dão " + std::to_string(c.valorNovo) + ")";
             break;
         case Situacao::NaoEncontrada: texto += "não encontrada"; break;

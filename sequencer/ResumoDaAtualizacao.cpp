@@ -1,5 +1,7 @@
 #include "ResumoDaAtualizacao.h"
 
+#include "TextoVisivel.h"
+
 #include <algorithm>
 
 void TColetorDaAtualizacao::Linha(const std::string& texto)
@@ -67,7 +69,7 @@ std::string TextoDaPrevia(const ResumoDaAtualizacao& previa)
         case Situacao::Mantido:
             ++previstas;
             l.destino = c.sequenciador + "/" + c.entrada;
-            l.atual = c.valorAntigo.value_or("(sem registro)");
+            l.atual = c.valorAntigo ? TextoVisivel(*c.valorAntigo) : "(sem registro)";
             l.novo = std::to_string(c.valorNovo);
             if (Desce(c)) {
                 ++descem;
@@ -82,7 +84,7 @@ std::string TextoDaPrevia(const ResumoDaAtualizacao& previa)
             break;
         case Situacao::Falhou:
             ++comErro;
-            l.destino = "erro: " + c.erro;
+            l.destino = "erro: " + TextoVisivel(c.erro);
             break;
         }
         linhas.push_back(std::move(l));
@@ -117,10 +119,10 @@ std::string TextoDaPrevia(const ResumoDaAtualizacao& previa)
     if (previa.contadorNlanc) {
         const ContadorNlanc& n = *previa.contadorNlanc;
         if (!n.erro.empty()) {
-            texto += "NLanc: erro: " + n.erro + "\n\n";
+            texto += "NLanc: erro: " + TextoVisivel(n.erro) + "\n\n";
         } else {
             const ContadorDaTabela comoTabela { "nlanc", Situacao::Previsto, {}, {}, n.valorAntigo, n.valorNovo, {} };
-            texto += "NLanc: atual " + n.valorAntigo.value_or("(vazia)") + ", nova " + std::to_string(n.valorNovo)
+            texto += "NLanc: atual " + (n.valorAntigo ? TextoVisivel(*n.valorAntigo) : "(vazia)") + ", nova " + std::to_string(n.valorNovo)
                 + (Desce(comoTabela) ? "  DESCE" : "") + "\n\n";
         }
     }

@@ -305,6 +305,15 @@ TEST_P(RegistroComValorDoBanco, AnOldValueStaysOnItsLineWhateverItHolds)
     // Nothing a viewer could take for a line's end, or hide.
     EXPECT_EQ(std::count_if(texto.begin(), texto.end(), [](char ch) { return ch != '\n' && static_cast<unsigned char>(ch) < 0x20; }), 0)
         << texto;
+    // The preview's table, in the console and its window, the same.
+    resumo.previa = true;
+    const std::string previa = TextoDaPrevia(resumo);
+    const std::size_t linha = previa.find("\nclientes  sequenciador/clientes  ");
+    ASSERT_NE(linha, std::string::npos) << previa;
+    EXPECT_NE(previa.substr(linha, previa.find('\n', linha + 1) - linha).find("  " + c.visto + "  "), std::string::npos)
+        << previa;
+    EXPECT_EQ(std::count_if(previa.begin(), previa.end(), [](char ch) { return ch != '\n' && static_cast<unsigned char>(ch) < 0x20; }), 0)
+        << previa;
 }
 
 INSTANTIATE_TEST_SUITE_P(, RegistroComValorDoBanco, ::testing::ValuesIn(kValoresDoBanco), PelaDescricao());
