@@ -35,16 +35,22 @@ constexpr unsigned kPrazoDoPing = 5;
 
 // Every session of the program: a lock held by a till ends the waiting statement with the
 // server's "Lock wait timeout exceeded" within a minute (never later than the server's own
-// setting); the session of a PC that lost power mid-run, with its locks, is dropped within 10
-// minutes instead of the server's 8 hours (an idle window connects again before its next run);
-// and each statement is its own transaction unless a run opens one, even where the server
-// starts sessions with autocommit off, so that no lock outlives the statement that took it.
-// MySQL takes these values only as integers, hence the casts.
+// setting); a session whose link is lost (a cut cable, a PC that lost power) is dropped, with
+// the row locks of its open transaction, 30 s after the server last heard from it or last
+// wrote to it, instead of the server's 8 hours, so that a till waits on them less than its own
+// lock wait (an idle window connects again before its next run); and each statement is its own
+// transaction unless a run opens one, even where the server starts sessions with autocommit
+// off, so that no lock outlives the statement that took it. MySQL takes these values only as
+// integers, hence the casts.
 constexpr const char* kAjustesDaSessao[] = {
     "autocommit = 1",
     "lock_wait_timeout = CAST(LEAST(@@global.lock_wait_timeout, 60) AS UNSIGNED)",
     "innodb_lock_wait_timeout = CAST(LEAST(@@global.innodb_lock_wait_timeout, 60) AS UNSIGNED)",
-    "wait_timeout = CAST(LEAST(@@global.wait_timeout, 600) AS UNSIGNED)",
+    // Also while the server reads a statement's packet: net_read_timeout is only for reads
+    // within a statement, which the program never makes.
+    "wait_timeout = CAST(LEAST(@@global.wait_timeout, 30) AS UNSIGNED)",
+    // A reply that fills the socket's buffer on a dead link.
+    "net_write_timeout = CAST(LEAST(@@global.net_write_timeout, 30) AS UNSIGNED)",
 };
 
 // A silent link (a pulled cable, a VPN gone) is dropped after about 45 seconds; a live

@@ -1,6 +1,8 @@
 // A pulled cable between the program and its server: each case on a private server in a
 // network of its own whose link the test cuts.
+#include "Casos.h"
 #include "Confiabilidade.h"
+#include "Erros.h"
 #include "RedePropria.h"
 
 #include <QElapsedTimer>
@@ -72,7 +74,114 @@ struct JanelaNaRede {
     JanelaDeTeste j;
 };
 
+// A REPLACE into sequenciador first writes its entry's name to parada: another session that
+// holds that row holds the run right after the check that locked the entries.
+const std::vector<std::string> kParadaNoReplace = {
+    "create table parada (nome_arquivo varchar(60) primary key)",
+    "create trigger parar_no_replace before insert on sequenciador for each row"
+    " insert into parada values (new.nome_arquivo)",
+};
+
+// A run cut while its transaction holds the entries' row locks; a till then increments one.
+struct CasoDeCorteComTravas {
+    const char* descricao;
+    const char* secaoDoIni;
+    // A locked entry and what it held before the run.
+    const char* entrada;
+    int antes;
+};
+
+const CasoDeCorteComTravas kModos[] = {
+    // The check of clientes' entry, then its REPLACE.
+    { "default mode", "", "clientes", 1 },
+    // One check of both entries, then the REPLACEs in one packet: dependentes is locked too.
+    { "fast mode", "[Quorvel]\r\nrapido=1\r\n", "dependentes", 2 },
+};
+
+class CorteComTravas : public ::testing::TestWithParam<CasoDeCorteComTravas> {};
+
+// Until one transaction waits on a row lock, within 10 s. The server refreshes innodb_trx only
+// when it has not been read for 0.1 s, hence the pause between readings.
+bool EsperarTransacaoEsperandoTrava(Connection& admin)
+{
+    for (int i = 0; i < 50; ++i) {
+        QTest::qWait(200);
+        if (admin.query("select count(*) from information_schema.innodb_trx where trx_state = 'LOCK WAIT'")
+                .rows.at(0)
+                .at(0)
+                .toInt64()
+            == 1)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+TEST_P(CorteComTravas, ATillGetsTheEntryWithinAMinuteOfTheCut)
+{
+    const CasoDeCorteComTravas& c = GetParam();
+    ServidorEmRedePropria servidor;
+    std::vector<std::string> tabelas = kTabelasDaAtualizacao;
+    tabelas.insert(tabelas.end(), kParadaNoReplace.begin(), kParadaNoReplace.end());
+    const ConnectionSettings s = CriarBanco(servidor, tabelas);
+    // On the server's side of the link, which the cut leaves them.
+    Connection trava;
+    Connection caixa;
+    servidor.ConectarPorDentro(trava, s);
+    servidor.ConectarPorDentro(caixa, s);
+    trava.execute("start transaction");
+    trava.execute("insert into parada values ('clientes')");
+
+    JanelaDeTeste j(ArquivoIni(s, s.password) + c.secaoDoIni, s.port);
+    ASSERT_TRUE(j.caixas.mostradas.empty()) << j.textosDasCaixas().join("|").toStdString();
+    FechaNaoEncontradas modais;
+    QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
+    j.janela->BtnAtualizar->click();
+    ASSERT_TRUE(EsperarTransacaoEsperandoTrava(trava))
+        << j.memo().join("|").toStdString() << " / " << j.textosDasCaixas().join("|").toStdString();
+    servidor.Cortar();
+    QElapsedTimer relogio;
+    relogio.start();
+    // The run's REPLACE goes on, and the server is left waiting for its commit.
+    trava.execute("rollback");
+
+    // The till tries again after each of the server's 5 s lock waits.
+    const std::string incremento = "update sequenciador set sequencia = sequencia + 1 where nome_arquivo = '"
+        + std::string(c.entrada) + "'";
+    int recusas = 0;
+    qint64 ms = -1;
+    while (ms < 0 && relogio.elapsed() < 70000) {
+        try {
+            EXPECT_EQ(caixa.execute(incremento), 1U);
+            ms = relogio.elapsed();
+        } catch (const ErroDoServidor& e) {
+            ASSERT_TRUE(e.EsperaPorTrava()) << e.what();
+            ++recusas;
+        }
+    }
+    std::cout << "[ Cortes ] " << c.descricao << ": after " << recusas << " lock waits, the till's increment "
+              << (ms < 0 ? std::string("never went through") : "went through " + std::to_string(ms / 1000.0) + " s after the cut")
+              << "\n";
+    // The run's lock, not some other failure, kept the till waiting.
+    EXPECT_GE(recusas, 1);
+    ASSERT_GE(ms, 0) << "the entry is still locked 70 s after the cut";
+    EXPECT_LT(ms, 60000);
+
+    // Nothing of the run outlives the test.
+    ASSERT_TRUE(fim.wait(90000));
+    servidor.Religar();
+    // The run's write went with its session; the till's increment stays.
+    Connection admin;
+    admin.open(s);
+    EXPECT_EQ(admin.query("select sequencia from sequenciador where nome_arquivo = '" + std::string(c.entrada) + "'")
+                  .rows.at(0)
+                  .at(0)
+                  .toText(),
+        std::to_string(c.antes + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(, CorteComTravas, ::testing::ValuesIn(kModos), PelaDescricao());
 
 TEST(Cortes, ACutWhileTheRunWaitsEndsItWithTheLostLinkErrorWellWithin90Seconds)
 {

@@ -68,6 +68,8 @@ TEST(EsperasLimitadas, ALockedListingAtStartUpShowsTheWaitAndEndsWithTheServersM
     const ConnectionSettings s = CriarBanco(servidor, kTabelasDaAtualizacao);
     Connection trava;
     trava.open(s);
+    // Another program's session, idle while it holds the lock past the program's own 30 s.
+    trava.execute("SET SESSION wait_timeout = 3600");
     trava.execute("lock tables sequenciador write");
 
     QString avisoAos300ms;

@@ -296,13 +296,15 @@ TEST_F(Salvaguardas, TheSessionBoundsItsWaitsCommitsEachStatementAndKeepsTheServ
 {
     const ResultRows r = dm.Conexao.query("select @@session.lock_wait_timeout, @@session.innodb_lock_wait_timeout,"
                                           " @@session.wait_timeout, @@session.sql_mode, @@global.lock_wait_timeout,"
-                                          " @@session.autocommit, @@global.sql_mode");
+                                          " @@session.autocommit, @@global.sql_mode, @@session.net_write_timeout");
     const auto& v = r.rows.at(0);
     // The test server's own 5 s stays, being shorter than the program's minute.
     EXPECT_EQ(v[4].toText(), "5");
     EXPECT_EQ(v[0].toText(), "5");
     EXPECT_EQ(v[1].toText(), "5");
-    EXPECT_EQ(v[2].toText(), "600");
+    // A lost link's session goes, with its locks, well within the minute (the servers' own 8 hours, 60 s).
+    EXPECT_EQ(v[2].toText(), "30");
+    EXPECT_EQ(v[7].toText(), "30");
     EXPECT_EQ(v[5].toText(), "1");
     EXPECT_EQ(v[3].toText(), v[6].toText());
     // One statement that every server kind takes as it is.
@@ -311,7 +313,8 @@ TEST_F(Salvaguardas, TheSessionBoundsItsWaitsCommitsEachStatementAndKeepsTheServ
     EXPECT_EQ(enviados.front(),
         "SET SESSION autocommit = 1, lock_wait_timeout = CAST(LEAST(@@global.lock_wait_timeout, 60) AS UNSIGNED),"
         " innodb_lock_wait_timeout = CAST(LEAST(@@global.innodb_lock_wait_timeout, 60) AS UNSIGNED),"
-        " wait_timeout = CAST(LEAST(@@global.wait_timeout, 600) AS UNSIGNED)");
+        " wait_timeout = CAST(LEAST(@@global.wait_timeout, 30) AS UNSIGNED),"
+        " net_write_timeout = CAST(LEAST(@@global.net_write_timeout, 30) AS UNSIGNED)");
     EXPECT_EQ(std::count_if(enviados.begin(), enviados.end(), [](const std::string& c) { return c.rfind("SET ", 0) == 0; }),
         1);
 }

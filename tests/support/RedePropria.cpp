@@ -3,6 +3,7 @@
 #include "Comando.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -115,6 +118,28 @@ void RedePropria::Cortar()
 void RedePropria::Religar()
 {
     executar("ip -n " + nome_ + " link set " + kVethDeDentro + " up");
+}
+
+void RedePropria::ConectarPorDentro(Connection& c, ConnectionSettings s) const
+{
+    s.host = "127.0.0.1";
+    std::exception_ptr erro;
+    // The network is a thread's own: a thread of its own joins it, and the socket it opens stays there.
+    std::thread([&] {
+        try {
+            const int fd = ::open(("/var/run/netns/" + nome_).c_str(), O_RDONLY | O_CLOEXEC);
+            const bool dentro = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!dentro)
+                throw std::runtime_error("cannot join the network " + nome_);
+            c.open(s);
+        } catch (...) {
+            erro = std::current_exception();
+        }
+    }).join();
+    if (erro)
+        std::rethrow_exception(erro);
 }
 
 ServidorEmRedePropria::ServidorEmRedePropria(const std::vector<std::string>& opcoesExtras)

@@ -21,6 +21,10 @@ public:
     // The link up again: open connections carry on at their next retransmission.
     void Religar();
 
+    // Opens c at 127.0.0.1:porta from inside the network, as a till on the server's own side:
+    // it still reaches the server while the link is cut.
+    void ConectarPorDentro(Connection& c, ConnectionSettings s) const;
+
     const std::string& nome() const { return nome_; }
     const std::string& enderecoDeDentro() const { return dentro_; }
 
