@@ -86,16 +86,15 @@ const std::vector<std::string> kParadaNoReplace = {
 struct CasoDeCorteComTravas {
     const char* descricao;
     const char* secaoDoIni;
-    // A locked entry and what it held before the run.
+    // A locked entry, which the till increments.
     const char* entrada;
-    int antes;
 };
 
 const CasoDeCorteComTravas kModos[] = {
     // The check of clientes' entry, then its REPLACE.
-    { "default mode", "", "clientes", 1 },
+    { "default mode", "", "clientes" },
     // One check of both entries, then the REPLACEs in one packet: dependentes is locked too.
-    { "fast mode", "[Quorvel]\r\nrapido=1\r\n", "dependentes", 2 },
+    { "fast mode", "[Quorvel]\r\nrapido=1\r\n", "dependentes" },
 };
 
 class CorteComTravas : public ::testing::TestWithParam<CasoDeCorteComTravas> {};
@@ -171,14 +170,19 @@ TEST_P(CorteComTravas, ATillGetsTheEntryWithinAMinuteOfTheCut)
     // Nothing of the run outlives the test.
     ASSERT_TRUE(fim.wait(90000));
     servidor.Religar();
-    // The run's write went with its session; the till's increment stays.
+    // The run's writes went with its session; the till's increment stays (kTabelasDaAtualizacao's
+    // entries: clientes 1, dependentes 2). No counter is reported as written, and none is.
     Connection admin;
     admin.open(s);
-    EXPECT_EQ(admin.query("select sequencia from sequenciador where nome_arquivo = '" + std::string(c.entrada) + "'")
-                  .rows.at(0)
-                  .at(0)
-                  .toText(),
-        std::to_string(c.antes + 1));
+    std::vector<std::string> entradas;
+    for (const auto& linha : admin.query("select nome_arquivo, sequencia from sequenciador order by 1").rows)
+        entradas.push_back(linha.at(0).toText() + "=" + linha.at(1).toText());
+    const auto depois = [&](const std::string& nome, int antes) {
+        return nome + "=" + std::to_string(nome == c.entrada ? antes + 1 : antes);
+    };
+    EXPECT_EQ(entradas, (std::vector<std::string> { depois("clientes", 1), depois("dependentes", 2) }));
+    for (const QString& linha : j.memo())
+        EXPECT_FALSE(linha.startsWith("Tabela atualizada: ")) << linha.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(, CorteComTravas, ::testing::ValuesIn(kModos), PelaDescricao());
