@@ -298,6 +298,15 @@ TEST_P(DiarioNaPastaDeDados, WhereTheSettingsFolderTakesNoJournalItGoesToTheUser
     EXPECT_TRUE(Contem(*aviso, "A tabela nlanc estava vazia e foi restaurada com nlanc_id = 555")) << *aviso;
     EXPECT_EQ(loja.Nlanc(), "555");
     EXPECT_EQ(ArquivosDoDiario(diario), std::vector<fs::path> {});
+    // The server's identity read as each journal was written (the completed adjustment's and the
+    // half done one's), and once before the journal was acted on.
+    const auto enviados = loja.banco.comandos(loja.dm.Conexao.threadId());
+    const std::string identidade = ConsultaDaIdentidade(!loja.banco.ehMySQL());
+    EXPECT_EQ(std::count(enviados.begin(), enviados.end(), identidade), 3);
+    const auto ultima = std::find(enviados.rbegin(), enviados.rend(), identidade);
+    ASSERT_NE(ultima, enviados.rend());
+    ASSERT_NE(ultima, enviados.rbegin());
+    EXPECT_EQ(*std::prev(ultima), "select * from nlanc");
 }
 
 INSTANTIATE_TEST_SUITE_P(, DiarioNaPastaDeDados, ::testing::ValuesIn(kMomentos), PelaDescricao());

@@ -126,7 +126,11 @@ ServidorPrivado::ServidorPrivado(const std::string& redeNs, const std::string& e
 
 ServidorPrivado::~ServidorPrivado()
 {
-    Descongelar();
+    // A server the test left stopped has no pid file to read.
+    try {
+        Descongelar();
+    } catch (const std::exception&) {
+    }
     Parar();
     std::error_code ignorado;
     fs::remove_all(dir_, ignorado);
