@@ -133,11 +133,14 @@ class DiarioNaPastaDeDados : public ::testing::TestWithParam<CasoPastaDeDados> {
 struct CasoOutroServidor {
     const char* descricao;
     const char* nlancDeB; // empty: none
+    const char* motorDaNlanc;
 };
 
+// A MyISAM nlanc takes a new creation time from its TRUNCATE on MariaDB: A must still be A.
 const CasoOutroServidor kOutrosServidores[] = {
-    { "B's nlanc empty too", "" },
-    { "B's nlanc holding a row", "321" },
+    { "B's nlanc empty too", "", "InnoDB" },
+    { "B's nlanc holding a row", "321", "InnoDB" },
+    { "B's MyISAM nlanc empty too", "", "MyISAM" },
 };
 
 class DiarioDeOutroServidor : public ::testing::TestWithParam<CasoOutroServidor> {};
@@ -446,6 +449,12 @@ TEST_P(DiarioDeOutroServidor, AJournalIsActedOnOnlyOnTheServerItWasWrittenOn)
     const TDiarioNlanc diario({ pasta.caminho() });
     ServidorPrivado a;
     Loja lojaA(a.settings(), "talmo", "555", "700");
+    const std::string motor = std::string("alter table nlanc engine=") + c.motorDaNlanc;
+    lojaA.banco.exec({ motor });
+    // The TRUNCATE in a later second than nlanc's creation, where it gives nlanc a new one.
+    const std::string nlancCriada = lojaA.banco.valor(
+        "select create_time from information_schema.tables where table_schema = database() and table_name = 'nlanc'");
+    ASSERT_TRUE(EsperarAte([&] { return lojaA.banco.valor("select now()") > nlancCriada; }, std::chrono::seconds(5)));
     const fs::path doA = lojaA.DeixarPelaMetade(diario);
     const std::string bytesDoA = Bytes(doA);
     const std::string criadaEmA = lojaA.banco.valor(
@@ -461,6 +470,7 @@ TEST_P(DiarioDeOutroServidor, AJournalIsActedOnOnlyOnTheServerItWasWrittenOn)
         ASSERT_TRUE(EsperarAte(
             [&] { return relogio.query("select now()").rows.at(0).at(0).toText() > criadaEmA; }, std::chrono::seconds(5)));
         Loja lojaB(b.settings(), "talmo", c.nlancDeB, "900");
+        lojaB.banco.exec({ motor });
         const ConnectionSettings sa = lojaA.banco.settings(), sb = lojaB.banco.settings();
         ASSERT_EQ(std::tie(sa.host, sa.port, sa.database), std::tie(sb.host, sb.port, sb.database));
 
