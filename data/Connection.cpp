@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -362,6 +363,12 @@ bool Connection::isAlive()
     if (!vivo)
         linkLost_ = true;
     return vivo;
+}
+
+bool Connection::serverIsMariaDB() const
+{
+    const char* versao = mysql_get_server_info(requireOpen());
+    return versao != nullptr && std::strstr(versao, "MariaDB") != nullptr;
 }
 
 st_mysql* Connection::requireOpen() const

@@ -85,6 +85,9 @@ public:
     // with a lost connection. For a server that cannot be reached to cancel it.
     void cancel();
 
+    // As the server named itself at the handshake: MariaDB and MySQL name some variables apart.
+    bool serverIsMariaDB() const;
+
     // The server's id of this session; 0 when closed. Safe to read from another thread.
     unsigned long threadId() const { return threadId_.load(); }
 

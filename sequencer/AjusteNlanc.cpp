@@ -84,6 +84,14 @@ bool doBanco(const ConteudoNlanc& conteudo, const std::optional<ConnectionSettin
     return conexao && conexao->host == conteudo.servidor && conexao->database == conteudo.banco;
 }
 
+// By its words for a journal that can be read, by its file's name for one that cannot.
+bool deste(const DiarioDeixado& d, const std::optional<ConnectionSettings>& conexao)
+{
+    if (d.conteudo)
+        return doBanco(*d.conteudo, conexao);
+    return conexao && NomeDoDiarioDoBanco(d.arquivo, conexao->host, conexao->database);
+}
+
 } // namespace
 
 ConteudoNlanc ConteudoDe(const ResultRows& r)
@@ -143,12 +151,14 @@ bool TAjusteNlanc::Executar()
         return false;
 
     // Nothing has changed so far; from the TRUNCATE on, the old rows are on disk.
-    const ConteudoNlanc antigas = Ler("select * from nlanc for update");
+    ConteudoNlanc antigas = Ler("select * from nlanc for update");
     if (!iguais(antes, antigas)) {
         throw ErroGeral("A tabela nlanc mudou enquanto o maior numlanc era lido (de " + antes.Descricao() + " para "
             + antigas.Descricao() + "): parece haver um caixa em uso. A Nlanc não foi ajustada; feche os caixas e "
             "tente de novo");
     }
+    // So that only this server gets them back, whatever the settings file's words reach then.
+    antigas.identidade = LerIdentidadeDoBanco(dm_.Conexao);
     const std::filesystem::path diario = diario_.Gravar(antigas);
     try {
         dm_.ExecutaSQL("truncate table nlanc", true);
@@ -193,20 +203,51 @@ bool TAjusteNlanc::Executar()
 std::optional<std::string> RecuperarAjusteInterrompido(TDM& dm, const TDiarioNlanc& diario)
 {
     const auto conexao = dm.ConexaoEmUso();
+    const auto deixados = diario.Deixados();
+    // Before anything is acted on: such a file may hold this database's only copy of its rows.
+    for (const DiarioDeixado& d : deixados) {
+        if (!d.conteudo && deste(d, conexao)) {
+            throw ErroGeral(d.problema + " Pelo nome, ele é um registro de ajuste da Nlanc do banco " + conexao->database
+                + " em " + conexao->host + ", o configurado agora, e pode guardar as linhas de nlanc de antes do "
+                "ajuste: nada foi alterado. Veja o arquivo e tire-o da pasta para que o Quorvel continue.");
+        }
+    }
     const std::string inicio = "Um ajuste da Nlanc foi interrompido antes de terminar (o programa ou o servidor parou). ";
     std::string avisos;
-    const auto avisar = [&](const std::string& texto) { avisos += (avisos.empty() ? "" : "\n\n") + inicio + texto; };
-    for (const DiarioDeixado& d : diario.Deixados()) {
-        const ConteudoNlanc& conteudo = d.conteudo;
+    const auto anotar = [&](const std::string& texto) { avisos += (avisos.empty() ? "" : "\n\n") + texto; };
+    const auto avisar = [&](const std::string& texto) { anotar(inicio + texto); };
+    // Read once, and only when a journal of these words tells what server it was written on.
+    std::optional<IdentidadeDoBanco> identidade;
+    for (const DiarioDeixado& d : deixados) {
+        if (!d.conteudo) {
+            const std::string doConfigurado = conexao
+                ? " O nome dele não o dá como do banco " + conexao->database + " em " + conexao->host + ", o configurado agora;"
+                : "";
+            anotar(d.problema + doConfigurado + " ele fica como está.");
+            continue;
+        }
+        const ConteudoNlanc& conteudo = *d.conteudo;
         if (!doBanco(conteudo, conexao)) {
             // Never removed from here: the journal may be that database's only copy of its rows.
-            const std::string deste
+            const std::string configurado
                 = conexao ? ", não do banco " + conexao->database + " em " + conexao->host + ", o configurado agora" : "";
             avisar("O registro dele, em " + d.arquivo.string() + ", é do banco " + conteudo.banco + " em "
-                + conteudo.servidor + deste + ". Ele fica guardado como está, com as linhas de nlanc de antes do "
+                + conteudo.servidor + configurado + ". Ele fica guardado como está, com as linhas de nlanc de antes do "
                 "ajuste (" + conteudo.Descricao() + "): abra o Quorvel configurado para o banco " + conteudo.banco
                 + " em " + conteudo.servidor + " para restaurá-las");
             continue;
+        }
+        if (conteudo.identidade) {
+            if (!identidade)
+                identidade = LerIdentidadeDoBanco(dm.Conexao);
+            if (*identidade != *conteudo.identidade) {
+                avisar("O registro dele, em " + d.arquivo.string() + ", é do banco " + conexao->database + " em "
+                    + conexao->host + ", o configurado agora, mas foi gravado em outro servidor: lá, " + conteudo.identidade->Descricao()
+                    + "; aqui, " + identidade->Descricao() + ". Ele fica guardado como está, com as linhas de nlanc de "
+                    "antes do ajuste (" + conteudo.Descricao() + "), e só é restaurado num servidor que se identifique "
+                    "como aquele");
+                continue;
+            }
         }
         const ConteudoNlanc atual = ConteudoDe(dm.Conexao.query("select * from nlanc"));
         if (iguais(atual, conteudo)) {
@@ -237,7 +278,7 @@ std::optional<std::string> RecuperarAjusteNaAbertura(TDM& dm, const TDiarioNlanc
         return std::nullopt;
     // Another database's journal is only named: nothing to lock for it.
     const auto conexao = dm.ConexaoEmUso();
-    if (std::none_of(deixados.begin(), deixados.end(), [&](const DiarioDeixado& d) { return doBanco(d.conteudo, conexao); }))
+    if (std::none_of(deixados.begin(), deixados.end(), [&](const DiarioDeixado& d) { return deste(d, conexao); }))
         return RecuperarAjusteInterrompido(dm, diario);
     TTravaDaAtualizacao trava(dm);
     if (!trava.Tentar())

@@ -43,9 +43,12 @@ ConteudoNlanc ConteudoDe(const ResultRows& linhas);
 std::optional<std::string> ValorDaNlanc(const ConteudoNlanc& conteudo);
 
 // Acts on the journals that interrupted adjustments of this database left behind: puts the old
-// rows back when nlanc is empty, and otherwise keeps the journal aside. Another database's
-// journal stays as it is and is named. What happened, for the technician; nothing when there
-// was nothing to tell. Call it holding the update lock.
+// rows back when nlanc is empty, and otherwise keeps the journal aside. A journal of another
+// database, or of these words written on another server (as that server told it), stays as it
+// is and is named, as is an unreadable file whose name is not this database's. What happened,
+// for the technician; nothing when there was nothing to tell. Raises ErroGeral, before anything
+// is acted on, when an unreadable file has this database's journal's name. Call it holding the
+// update lock.
 std::optional<std::string> RecuperarAjusteInterrompido(TDM& dm, const TDiarioNlanc& diario);
 
 // At start-up: the same, unless another run holds the update lock (its end, or the next run,

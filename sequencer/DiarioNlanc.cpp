@@ -125,6 +125,11 @@ std::string textoDoDiario(const ConteudoNlanc& conteudo)
     std::string texto = std::string(kCabecalho) + "\n";
     texto += "servidor=" + escapar(conteudo.servidor) + "\n";
     texto += "banco=" + escapar(conteudo.banco) + "\n";
+    if (const auto& i = conteudo.identidade) {
+        texto += "identidade="
+            + juntar({ escapar(i->uuid), escapar(i->hostname), escapar(i->porta), escapar(i->banco), escapar(i->criacao) })
+            + "\n";
+    }
     std::vector<std::string> colunas;
     for (const auto& c : conteudo.colunas)
         colunas.push_back(escapar(c));
@@ -154,6 +159,16 @@ std::optional<fs::path> nomeLivre(const fs::path& pasta, const fs::path& nome, c
             return arquivo;
     }
     return std::nullopt;
+}
+
+// The name Gravar gives (its stem base), or one numbered after it ("-2") when that one was taken.
+bool comONome(const fs::path& arquivo, const std::string& base)
+{
+    const std::string nome = arquivo.stem().string();
+    if (nome == base)
+        return true;
+    return nome.size() > base.size() + 1 && nome.rfind(base + "-", 0) == 0
+        && nome.find_first_not_of("0123456789", base.size() + 1) == std::string::npos;
 }
 
 } // namespace
@@ -191,14 +206,6 @@ TDiarioNlanc TDiarioNlanc::SoDoBanco(const std::string& servidor, const std::str
 
 std::vector<DiarioDeixado> TDiarioNlanc::Deixados() const
 {
-    // The name Gravar gives, or one numbered after it ("-2") when that one was taken.
-    const auto ehDoBanco = [this](const fs::path& arquivo) {
-        const std::string nome = arquivo.stem().string();
-        if (soDoBanco_.empty() || nome == soDoBanco_)
-            return true;
-        return nome.size() > soDoBanco_.size() + 1 && nome.rfind(soDoBanco_ + "-", 0) == 0
-            && nome.find_first_not_of("0123456789", soDoBanco_.size() + 1) == std::string::npos;
-    };
     std::vector<DiarioDeixado> saida;
     std::vector<fs::path> vistas;
     for (const fs::path& pasta : pastas_) {
@@ -209,12 +216,18 @@ std::vector<DiarioDeixado> TDiarioNlanc::Deixados() const
         std::vector<fs::path> arquivos;
         std::error_code erro;
         for (fs::directory_iterator it(pasta, erro), fim; !erro && it != fim; it.increment(erro)) {
-            if (ehDiario(*it) && ehDoBanco(it->path()))
+            if (ehDiario(*it) && (soDoBanco_.empty() || comONome(it->path(), soDoBanco_)))
                 arquivos.push_back(it->path());
         }
         std::sort(arquivos.begin(), arquivos.end());
-        for (const fs::path& arquivo : arquivos)
-            saida.push_back({ arquivo, LerDiarioNlanc(arquivo) });
+        for (const fs::path& arquivo : arquivos) {
+            // One file that cannot be read is told of; the others are still acted on.
+            try {
+                saida.push_back({ arquivo, LerDiarioNlanc(arquivo), {} });
+            } catch (const ErroGeral& e) {
+                saida.push_back({ arquivo, std::nullopt, e.what() });
+            }
+        }
     }
     return saida;
 }
@@ -226,14 +239,23 @@ ConteudoNlanc LerDiarioNlanc(const fs::path& arquivo)
     for (std::string linha; std::getline(entrada, linha);)
         linhas.push_back(linha);
     // Written whole and renamed into place, so a journal without its last line is not ours.
-    if (linhas.size() < 5 || linhas.front() != kCabecalho || linhas.back() != "fim")
+    const std::size_t colunas = linhas.size() > 3 && linhas[3].rfind("identidade=", 0) == 0 ? 4 : 3;
+    std::vector<std::string> identidade;
+    if (colunas == 4)
+        identidade = campos(valorDe(linhas[3], "identidade"));
+    if (linhas.size() < colunas + 2 || linhas.front() != kCabecalho || linhas.back() != "fim"
+        || (colunas == 4 && identidade.size() != 5))
         throw ErroGeral("O arquivo " + arquivo.string() + " não é um registro de ajuste da Nlanc legível.");
     ConteudoNlanc conteudo;
     conteudo.servidor = desescapar(valorDe(linhas[1], "servidor")).toText();
     conteudo.banco = desescapar(valorDe(linhas[2], "banco")).toText();
-    for (const auto& c : campos(valorDe(linhas[3], "colunas")))
+    if (colunas == 4) {
+        const auto campo = [&](std::size_t i) { return desescapar(identidade[i]).toText(); };
+        conteudo.identidade = IdentidadeDoBanco { campo(0), campo(1), campo(2), campo(3), campo(4) };
+    }
+    for (const auto& c : campos(valorDe(linhas[colunas], "colunas")))
         conteudo.colunas.push_back(desescapar(c).toText());
-    for (std::size_t i = 4; i + 1 < linhas.size(); ++i) {
+    for (std::size_t i = colunas + 1; i + 1 < linhas.size(); ++i) {
         std::vector<Value> valores;
         for (const auto& v : campos(valorDe(linhas[i], "linha")))
             valores.push_back(desescapar(v));
@@ -278,6 +300,11 @@ fs::path ArquivoDoDiarioNlanc(const fs::path& pasta, const std::string& servidor
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
     return pasta / (std::string(kPrefixo) + "-" + paraNome(banco) + "@" + paraNome(servidor) + "-" + hex + kExtensao);
+}
+
+bool NomeDoDiarioDoBanco(const fs::path& arquivo, const std::string& servidor, const std::string& banco)
+{
+    return comONome(arquivo, ArquivoDoDiarioNlanc({}, servidor, banco).stem().string());
 }
 
 TDiarioNlanc DiarioNlancDoIni(const fs::path& arquivoIni)

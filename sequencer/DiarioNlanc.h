@@ -1,8 +1,10 @@
 #pragma once
 
+#include "IdentidadeDoBanco.h"
 #include "Value.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 struct ConteudoNlanc {
     std::string servidor;
     std::string banco;
+    // As the server told it when the journal was written; none in a journal of an earlier version.
+    std::optional<IdentidadeDoBanco> identidade;
     std::vector<std::string> colunas;
     std::vector<std::vector<Value>> linhas;
 
@@ -21,7 +25,9 @@ struct ConteudoNlanc {
 // A journal found on disk.
 struct DiarioDeixado {
     std::filesystem::path arquivo;
-    ConteudoNlanc conteudo;
+    // None when the file is not a whole journal (garbage, cut short, not readable); problema says so.
+    std::optional<ConteudoNlanc> conteudo;
+    std::string problema;
 };
 
 // The journals' folders. Each database's journal has a name of its own, and none is ever
@@ -42,7 +48,7 @@ public:
     // The journal of conteudo's database, on disk when it returns. Raises ErroGeral when no
     // folder takes it.
     std::filesystem::path Gravar(const ConteudoNlanc& conteudo) const;
-    // Every journal left in the folders, of any database. Raises ErroGeral on an unreadable one.
+    // Every journal left in the folders, of any database, the unreadable ones too.
     std::vector<DiarioDeixado> Deixados() const;
 
 private:
@@ -61,6 +67,9 @@ std::filesystem::path GuardarDiarioNlancAParte(const std::filesystem::path& arqu
 // The name a database's journal takes in pasta, when no other file has it.
 std::filesystem::path ArquivoDoDiarioNlanc(
     const std::filesystem::path& pasta, const std::string& servidor, const std::string& banco);
+// Whether arquivo has a name that Gravar gives servidor's banco's journal (numbered after it
+// too); false for the one name of earlier versions, which tells no database.
+bool NomeDoDiarioDoBanco(const std::filesystem::path& arquivo, const std::string& servidor, const std::string& banco);
 
 // The journal for a settings file: beside it, else in the user's data folder (as the run records).
 TDiarioNlanc DiarioNlancDoIni(const std::filesystem::path& arquivoIni);

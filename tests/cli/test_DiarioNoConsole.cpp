@@ -1,6 +1,7 @@
 // quorvel-cli and the NLanc journal: pointed at another database meanwhile, and beside a
 // settings file whose folder cannot be written.
 #include "Console.h"
+#include "DiarioNlanc.h"
 #include "Json.h"
 #include "Tabelas.h"
 
@@ -133,4 +134,34 @@ TEST(ConsoleDiarioNlanc, WhereTheSettingsFolderCannotBeWrittenTheJournalGoesToTh
     EXPECT_TRUE(Contem(depois.erros, "A tabela nlanc estava vazia e foi restaurada com nlanc_id = 5\n")) << depois.erros;
     EXPECT_EQ(banco.valor("select group_concat(nlanc_id) from nlanc"), "5");
     EXPECT_EQ(console.Diarios(), std::vector<fs::path> {});
+}
+
+// One store's journal cut short beside the settings file: another database's run goes on and
+// names it; its own database's run stops before anything, naming it; the file stays.
+TEST(ConsoleDiarioNlanc, AnUnreadableJournalStopsOnlyItsOwnDatabasesRun)
+{
+    BancoDeTeste a;
+    BancoDeTeste b;
+    a.exec(kBancoDeExemplo);
+    b.exec(kBancoDeExemplo);
+    ConsoleDeTeste console(b);
+    const std::string cortado = "Quorvel: linhas de nlanc antes do ajuste\nservidor=x\nbanco=y\n";
+    const fs::path doA = console.dir.escrever(
+        ArquivoDoDiarioNlanc({}, a.settings().host, a.nome()).filename().string(), cortado);
+    const std::string ilegivel = doA.string() + " não é um registro de ajuste da Nlanc legível.";
+
+    const Saida emB = console.Rodar({ "--nlanc" });
+    ASSERT_EQ(emB.codigo, 0) << emB.erros;
+    EXPECT_TRUE(Contem(emB.erros, "quorvel-cli: aviso: O arquivo " + ilegivel)) << emB.erros;
+    EXPECT_EQ(b.valor("select group_concat(nlanc_id) from nlanc"), "88");
+
+    ApontarPara(console, a);
+    const auto antes = ConteudoDosContadores(a);
+    const Saida emA = console.Rodar({ "--nlanc" });
+    EXPECT_NE(emA.codigo, 0) << emA.erros;
+    EXPECT_TRUE(Contem(emA.erros, ilegivel + " Pelo nome, ele é um registro de ajuste da Nlanc do banco " + a.nome()))
+        << emA.erros;
+    EXPECT_EQ(ConteudoDosContadores(a), antes);
+    EXPECT_EQ(console.Diarios(), std::vector { doA });
+    EXPECT_EQ(LerArquivo(doA), cortado);
 }

@@ -2,13 +2,16 @@
 // settings file or else the user's data folder, there only while nlanc may be empty.
 #include "AjusteNlanc.h"
 #include "Casos.h"
+#include "Espera.h"
 #include "Fixture.h"
+#include "ServidorPrivado.h"
 #include "Tabelas.h"
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -32,10 +35,20 @@ bool Contem(const std::string& texto, const std::string& parte)
 
 // A store's database with nlanc and its movements, and a data module on it.
 struct Loja {
-    explicit Loja(const std::string& nlanc, const std::string& maiorNumlanc)
+    Loja(const std::string& nlanc, const std::string& maiorNumlanc)
+        : Loja(ServidorDeTeste(), {}, nlanc, maiorNumlanc)
     {
-        banco.exec({ kCriaSequenciador, kCriaSequenciador64, kCriaNlanc, "insert into nlanc values (" + nlanc + ")",
-            kCriaMovment, "insert into movment values (" + maiorNumlanc + ", 1), (5, 2)" });
+    }
+
+    // On servidor, under nome when given; nlanc empty when nlanc is.
+    Loja(const ConnectionSettings& servidor, const std::string& nome, const std::string& nlanc,
+        const std::string& maiorNumlanc)
+        : banco(servidor, nome)
+    {
+        banco.exec({ kCriaSequenciador, kCriaSequenciador64, kCriaNlanc, kCriaMovment,
+            "insert into movment values (" + maiorNumlanc + ", 1), (5, 2)" });
+        if (!nlanc.empty())
+            banco.exec({ "insert into nlanc values (" + nlanc + ")" });
         banco.conectar(dm);
         dm.AbreSequenciador(true);
     }
@@ -116,6 +129,39 @@ const CasoPastaDeDados kMomentos[] = {
 };
 
 class DiarioNaPastaDeDados : public ::testing::TestWithParam<CasoPastaDeDados> {};
+
+struct CasoOutroServidor {
+    const char* descricao;
+    const char* nlancDeB; // empty: none
+    const char* motorDaNlanc;
+};
+
+// A MyISAM nlanc takes a new creation time from its TRUNCATE on MariaDB: A must still be A.
+const CasoOutroServidor kOutrosServidores[] = {
+    { "B's nlanc empty too", "", "InnoDB" },
+    { "B's nlanc holding a row", "321", "InnoDB" },
+    { "B's MyISAM nlanc empty too", "", "MyISAM" },
+};
+
+class DiarioDeOutroServidor : public ::testing::TestWithParam<CasoOutroServidor> {};
+
+struct CasoIlegivel {
+    const char* descricao;
+    const char* conteudo;
+    bool desteBanco; // its name is that of the database in use's journal
+};
+
+const char* const kLixo = "\x01\x7f lixo\n";
+const char* const kCortado = "Quorvel: linhas de nlanc antes do ajuste\nservidor=loja\nbanco=talmo\ncolunas=nlanc_id\nlinha=5\n";
+
+const CasoIlegivel kIlegiveis[] = {
+    { "garbage of another database", kLixo, false },
+    { "cut short of another database", kCortado, false },
+    { "garbage of this database", kLixo, true },
+    { "cut short of this database", kCortado, true },
+};
+
+class DiarioIlegivel : public ::testing::TestWithParam<CasoIlegivel> {};
 
 } // namespace
 
@@ -255,6 +301,15 @@ TEST_P(DiarioNaPastaDeDados, WhereTheSettingsFolderTakesNoJournalItGoesToTheUser
     EXPECT_TRUE(Contem(*aviso, "A tabela nlanc estava vazia e foi restaurada com nlanc_id = 555")) << *aviso;
     EXPECT_EQ(loja.Nlanc(), "555");
     EXPECT_EQ(ArquivosDoDiario(diario), std::vector<fs::path> {});
+    // The server's identity read as each journal was written (the completed adjustment's and the
+    // half done one's), and once before the journal was acted on.
+    const auto enviados = loja.banco.comandos(loja.dm.Conexao.threadId());
+    const std::string identidade = ConsultaDaIdentidade(!loja.banco.ehMySQL());
+    EXPECT_EQ(std::count(enviados.begin(), enviados.end(), identidade), 3);
+    const auto ultima = std::find(enviados.rbegin(), enviados.rend(), identidade);
+    ASSERT_NE(ultima, enviados.rend());
+    ASSERT_NE(ultima, enviados.rbegin());
+    EXPECT_EQ(*std::prev(ultima), "select * from nlanc");
 }
 
 INSTANTIATE_TEST_SUITE_P(, DiarioNaPastaDeDados, ::testing::ValuesIn(kMomentos), PelaDescricao());
@@ -316,16 +371,21 @@ TEST(DiarioNlanc, EachDatabaseHasAFileOfItsOwnAndNoFileIsEverWrittenOver)
     EXPECT_EQ(Bytes(nomes[0]), primeiro);
     nomes.push_back(segundo);
 
-    // Each found again with its own rows; the foreign file, which is not a journal, stops the reading.
-    EXPECT_TRUE(Contem(MensagemDe([&] { diario.Deixados(); }), alheio.string() + " não é um registro"));
-    fs::remove(alheio);
+    // Each found again with its own rows; the foreign file, which is not a journal, is told of
+    // without stopping the reading of the others.
     const auto deixados = diario.Deixados();
-    ASSERT_EQ(deixados.size(), nomes.size());
+    ASSERT_EQ(deixados.size(), nomes.size() + 1);
     for (std::size_t i = 0; i < nomes.size(); ++i) {
         const auto d = std::find_if(deixados.begin(), deixados.end(), [&](const DiarioDeixado& x) { return x.arquivo == nomes[i]; });
         ASSERT_NE(d, deixados.end()) << nomes[i];
-        EXPECT_EQ(d->conteudo.Descricao(), "nlanc_id = " + std::to_string(i + 1));
+        ASSERT_TRUE(d->conteudo) << d->problema;
+        EXPECT_EQ(d->conteudo->Descricao(), "nlanc_id = " + std::to_string(i + 1));
     }
+    const auto estranho
+        = std::find_if(deixados.begin(), deixados.end(), [&](const DiarioDeixado& x) { return x.arquivo == alheio; });
+    ASSERT_NE(estranho, deixados.end());
+    EXPECT_FALSE(estranho->conteudo);
+    EXPECT_TRUE(Contem(estranho->problema, alheio.string() + " não é um registro")) << estranho->problema;
 }
 
 // The one name every database's journal once had, as a program of before left it.
@@ -374,5 +434,108 @@ TEST(DiarioNlanc, AStoreOfAFolderLooksOnlyForItsOwnDatabasesJournals)
     std::sort(achados.begin(), achados.end());
     std::sort(destes.begin(), destes.end());
     EXPECT_EQ(achados, destes);
-    EXPECT_TRUE(Contem(MensagemDe([&] { todos.Deixados(); }), "não é um registro"));
+    const auto deTodos = todos.Deixados();
+    EXPECT_EQ(std::count_if(deTodos.begin(), deTodos.end(),
+                  [](const DiarioDeixado& d) { return !d.conteudo && Contem(d.problema, "não é um registro"); }),
+        1);
 }
+
+// A's adjustment is left half done; the same words (host, port, database) then reach server B,
+// as a tunnel to 127.0.0.1 or a VPN address given again would; then A again.
+TEST_P(DiarioDeOutroServidor, AJournalIsActedOnOnlyOnTheServerItWasWrittenOn)
+{
+    const CasoOutroServidor& c = GetParam();
+    DiretorioTemporario pasta;
+    const TDiarioNlanc diario({ pasta.caminho() });
+    ServidorPrivado a;
+    Loja lojaA(a.settings(), "talmo", "555", "700");
+    const std::string motor = std::string("alter table nlanc engine=") + c.motorDaNlanc;
+    lojaA.banco.exec({ motor });
+    // The TRUNCATE in a later second than nlanc's creation, where it gives nlanc a new one.
+    const std::string nlancCriada = lojaA.banco.valor(
+        "select create_time from information_schema.tables where table_schema = database() and table_name = 'nlanc'");
+    ASSERT_TRUE(EsperarAte([&] { return lojaA.banco.valor("select now()") > nlancCriada; }, std::chrono::seconds(5)));
+    const fs::path doA = lojaA.DeixarPelaMetade(diario);
+    const std::string bytesDoA = Bytes(doA);
+    const std::string criadaEmA = lojaA.banco.valor(
+        "select create_time from information_schema.tables where table_schema = database() and table_name = 'sequenciador'");
+    lojaA.dm.Conexao.close();
+    a.Parar();
+    {
+        ServidorPrivado b(a.porta());
+        // Both on this machine, they tell their host name and port alike; B's tables are made
+        // in a later second than A's.
+        Connection relogio;
+        relogio.open(b.settings());
+        ASSERT_TRUE(EsperarAte(
+            [&] { return relogio.query("select now()").rows.at(0).at(0).toText() > criadaEmA; }, std::chrono::seconds(5)));
+        Loja lojaB(b.settings(), "talmo", c.nlancDeB, "900");
+        lojaB.banco.exec({ motor });
+        const ConnectionSettings sa = lojaA.banco.settings(), sb = lojaB.banco.settings();
+        ASSERT_EQ(std::tie(sa.host, sa.port, sa.database), std::tie(sb.host, sb.port, sb.database));
+
+        const auto naAbertura = RecuperarAjusteNaAbertura(lojaB.dm, diario);
+        ASSERT_TRUE(naAbertura);
+        EXPECT_TRUE(Contem(*naAbertura, "foi gravado em outro servidor")) << *naAbertura;
+        EXPECT_TRUE(Contem(*naAbertura, doA.string())) << *naAbertura;
+        EXPECT_TRUE(Contem(*naAbertura, "nlanc_id = 555")) << *naAbertura;
+        EXPECT_EQ(lojaB.Nlanc(), c.nlancDeB);
+        // B's runs go on, its own adjustment too, and leave A's journal as it is.
+        EXPECT_EQ(lojaB.Atualizar(diario, OpcaoNlanc::NaoAjustar), "(nothing raised)");
+        ASSERT_EQ(lojaB.registro.avisos().size(), 1U);
+        EXPECT_TRUE(Contem(lojaB.registro.avisos()[0], "foi gravado em outro servidor")) << lojaB.registro.avisos()[0];
+        EXPECT_EQ(lojaB.Nlanc(), c.nlancDeB);
+        EXPECT_EQ(lojaB.Atualizar(diario), "(nothing raised)");
+        EXPECT_EQ(lojaB.Nlanc(), "900");
+        EXPECT_EQ(Bytes(doA), bytesDoA);
+        EXPECT_EQ(ArquivosDoDiario(diario), std::vector { doA });
+    }
+
+    // A again: its rows come back.
+    a.Iniciar();
+    lojaA.banco.conectar(lojaA.dm);
+    const auto aDeNovo = RecuperarAjusteNaAbertura(lojaA.dm, diario);
+    ASSERT_TRUE(aDeNovo);
+    EXPECT_TRUE(Contem(*aDeNovo, "A tabela nlanc estava vazia e foi restaurada com nlanc_id = 555")) << *aDeNovo;
+    EXPECT_EQ(lojaA.dm.Conexao.query("select group_concat(nlanc_id) from nlanc").rows.at(0).at(0).toText(), "555");
+    EXPECT_EQ(ArquivosDoDiario(diario), std::vector<fs::path> {});
+}
+
+INSTANTIATE_TEST_SUITE_P(, DiarioDeOutroServidor, ::testing::ValuesIn(kOutrosServidores), PelaDescricao());
+
+// One file of a journal's name that cannot be read stops only the database its name is of.
+TEST_P(DiarioIlegivel, AnUnreadableJournalStopsOnlyItsOwnDatabaseAndIsKept)
+{
+    const CasoIlegivel& c = GetParam();
+    Loja loja("555", "700");
+    DiretorioTemporario pasta;
+    const TDiarioNlanc diario({ pasta.caminho() });
+    const ConnectionSettings s = loja.banco.settings();
+    const fs::path arquivo = pasta.escrever(
+        ArquivoDoDiarioNlanc({}, s.host, c.desteBanco ? s.database : s.database + "_outro").filename().string(), c.conteudo);
+
+    const std::string naAbertura
+        = MensagemDe([&] { EXPECT_TRUE(RecuperarAjusteNaAbertura(loja.dm, diario)); });
+    const std::string naAtualizacao = loja.Atualizar(diario);
+    if (c.desteBanco) {
+        for (const std::string& mensagem : { naAbertura, naAtualizacao }) {
+            EXPECT_TRUE(Contem(mensagem, arquivo.string() + " não é um registro de ajuste da Nlanc legível")) << mensagem;
+            EXPECT_TRUE(Contem(mensagem, "Pelo nome, ele é um registro de ajuste da Nlanc do banco " + s.database))
+                << mensagem;
+        }
+        EXPECT_EQ(loja.Nlanc(), "555");
+        const auto enviados = loja.banco.comandos(loja.dm.Conexao.threadId());
+        EXPECT_EQ(std::find(enviados.begin(), enviados.end(), "truncate table nlanc"), enviados.end());
+    } else {
+        EXPECT_EQ(naAbertura, "(nothing raised)");
+        EXPECT_EQ(naAtualizacao, "(nothing raised)");
+        EXPECT_EQ(loja.Nlanc(), "700");
+        ASSERT_EQ(loja.registro.avisos().size(), 1U);
+        EXPECT_TRUE(Contem(loja.registro.avisos()[0], arquivo.string() + " não é um registro de ajuste da Nlanc legível"))
+            << loja.registro.avisos()[0];
+        EXPECT_TRUE(Contem(loja.registro.avisos()[0], "ele fica como está")) << loja.registro.avisos()[0];
+    }
+    EXPECT_EQ(Bytes(arquivo), c.conteudo);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DiarioIlegivel, ::testing::ValuesIn(kIlegiveis), PelaDescricao());

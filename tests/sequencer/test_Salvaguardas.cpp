@@ -156,13 +156,15 @@ TEST_F(Salvaguardas, TheNlancCounterIsCheckedAndReplacedUnderATableLock)
     EXPECT_EQ(executar(OpcaoNlanc::Ajustar), "(nothing raised)");
     const auto todos = banco.comandos(dm.Conexao.threadId());
     const auto inicio = std::find(todos.begin(), todos.end(), std::string("select get_lock(") + kNomeDaTrava + ", 0)");
-    ASSERT_GE(std::distance(inicio, todos.end()), 9);
-    EXPECT_EQ(std::vector<std::string>(inicio + 1, inicio + 9),
+    ASSERT_GE(std::distance(inicio, todos.end()), 10);
+    EXPECT_EQ(std::vector<std::string>(inicio + 1, inicio + 10),
         (std::vector<std::string> {
             "select * from nlanc lock in share mode",
             "select max(numlanc) from movment where filial_id = (1)",
             "lock tables nlanc write",
             "select * from nlanc for update",
+            // The server's identity, for the journal written then.
+            ConsultaDaIdentidade(!banco.ehMySQL()),
             "truncate table nlanc",
             "replace into nlanc(nlanc_id) values(700)",
             "unlock tables",
@@ -234,22 +236,28 @@ TEST(DiarioNlanc, KeepsEveryValueAsItWas)
     ConteudoNlanc c;
     c.servidor = "loja\t01";
     c.banco = "talmo";
+    c.identidade = IdentidadeDoBanco { "0774149c-07cc", "loja\t01", "3306", "talmo\\", "2027-01-03 23:16:33" };
     c.colunas = { "nlanc_id", "obs" };
     c.linhas = { { Value("193"), Value::null() }, { Value("7"), Value("a\\b\tc\nd\re") } };
     const auto arquivo = diario.Gravar(c);
     const auto deixados = diario.Deixados();
     ASSERT_EQ(deixados.size(), 1U);
     EXPECT_EQ(deixados[0].arquivo, arquivo);
-    const ConteudoNlanc& lido = deixados[0].conteudo;
+    ASSERT_TRUE(deixados[0].conteudo) << deixados[0].problema;
+    const ConteudoNlanc& lido = *deixados[0].conteudo;
     EXPECT_EQ(lido.servidor, c.servidor);
     EXPECT_EQ(lido.banco, c.banco);
+    EXPECT_EQ(lido.identidade, c.identidade);
     EXPECT_EQ(lido.colunas, c.colunas);
     EXPECT_EQ(lido.Descricao(), c.Descricao());
     EXPECT_TRUE(lido.linhas[0][1].isNull());
 
     // Cut short, it is refused rather than half restored.
     pasta.escrever(arquivo.filename().string(), "Quorvel: linhas de nlanc antes do ajuste\nservidor=x\nbanco=y\n");
-    EXPECT_NE(MensagemDe([&] { diario.Deixados(); }).find("não é um registro de ajuste da Nlanc legível"), std::string::npos);
+    const auto cortado = diario.Deixados();
+    ASSERT_EQ(cortado.size(), 1U);
+    EXPECT_FALSE(cortado[0].conteudo);
+    EXPECT_NE(cortado[0].problema.find("não é um registro de ajuste da Nlanc legível"), std::string::npos);
 }
 
 // A value the column cannot hold, fitted by a non-strict server, is an error and is not kept.

@@ -46,9 +46,9 @@ BancoDeTeste::BancoDeTeste()
 {
 }
 
-BancoDeTeste::BancoDeTeste(const ConnectionSettings& servidor)
+BancoDeTeste::BancoDeTeste(const ConnectionSettings& servidor, const std::string& nome)
     : servidor_(servidor)
-    , nome_(nomeUnico("qt_"))
+    , nome_(nome.empty() ? nomeUnico("qt_") : nome)
 {
     const ConnectionSettings& s = servidor_;
     try {
@@ -167,7 +167,8 @@ bool EhDeControle(const std::string& comando)
         || comando == "rollback" || comando == "lock tables nlanc write" || comando == "unlock tables"
         || termina(" lock in share mode") || termina(" for update") || comeca("select get_lock(")
         || comeca("select sequencia from sequenciador")
-        || comeca("select release_lock(") || comando == "SHOW WARNINGS";
+        || comeca("select release_lock(") || comando == "SHOW WARNINGS"
+        || comeca("select @@hostname, @@port, database(), ");
 }
 
 std::vector<std::string> SemControle(const std::vector<std::string>& comandos)

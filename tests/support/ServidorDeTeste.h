@@ -14,8 +14,9 @@ ConnectionSettings ServidorDeTeste();
 class BancoDeTeste {
 public:
     BancoDeTeste();
-    // On another server than the shared one (a private server of a test's own).
-    explicit BancoDeTeste(const ConnectionSettings& servidor);
+    // On another server than the shared one (a private server of a test's own); under nome
+    // when given, as stores' databases that share one.
+    explicit BancoDeTeste(const ConnectionSettings& servidor, const std::string& nome = {});
     ~BancoDeTeste();
     BancoDeTeste(const BancoDeTeste&) = delete;
     BancoDeTeste& operator=(const BancoDeTeste&) = delete;
@@ -45,7 +46,8 @@ private:
 };
 
 // The statements without those that a run adds around the statements it exists to send:
-// the session's settings, transaction control, locking reads and the update lock.
+// the session's settings, transaction control, locking reads, the update lock and the read of
+// the server's identity for the NLanc journal.
 std::vector<std::string> SemControle(const std::vector<std::string>& comandos);
 // True for one such statement.
 bool EhDeControle(const std::string& comando);

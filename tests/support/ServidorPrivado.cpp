@@ -92,8 +92,20 @@ ServidorPrivado::ServidorPrivado(const std::vector<std::string>& opcoesExtras)
 
 ServidorPrivado::ServidorPrivado(
     const std::string& redeNs, const std::string& endereco, const std::vector<std::string>& opcoesExtras)
+    : ServidorPrivado(redeNs, endereco, 0, opcoesExtras)
+{
+}
+
+ServidorPrivado::ServidorPrivado(unsigned porta, const std::vector<std::string>& opcoesExtras)
+    : ServidorPrivado({}, "127.0.0.1", porta, opcoesExtras)
+{
+}
+
+ServidorPrivado::ServidorPrivado(const std::string& redeNs, const std::string& endereco, unsigned porta,
+    const std::vector<std::string>& opcoesExtras)
     : redeNs_(redeNs)
     , endereco_(endereco)
+    , portaPedida_(porta)
 {
     // Short: the server's socket path must stay under 108 bytes.
     std::string modelo = (fs::temp_directory_path() / "qv-srv-XXXXXX").string();
@@ -114,7 +126,11 @@ ServidorPrivado::ServidorPrivado(
 
 ServidorPrivado::~ServidorPrivado()
 {
-    Descongelar();
+    // A server the test left stopped has no pid file to read.
+    try {
+        Descongelar();
+    } catch (const std::exception&) {
+    }
     Parar();
     std::error_code ignorado;
     fs::remove_all(dir_, ignorado);
@@ -132,7 +148,7 @@ void ServidorPrivado::iniciarPeloScript(const std::vector<std::string>& opcoesEx
         opcoes += " " + aspas(o);
     // Another process may take the port between the look-up and the start.
     for (int tentativa = 0;; ++tentativa) {
-        porta_ = redeNs_.empty() ? portaLivre() : 3306;
+        porta_ = !redeNs_.empty() ? 3306 : portaPedida_ != 0 ? portaPedida_ : portaLivre();
         const std::string comando = naRede("bash " + aspas(kScript)) + " start " + aspas(srv) + " " + std::to_string(porta_)
             + " --general-log" + (opcoes.empty() ? "" : " --" + opcoes) + " </dev/null >" + aspas(log) + " 2>&1";
         if (RodarNoShell(comando))

@@ -18,6 +18,9 @@ public:
     // reached from here at endereco.
     ServidorPrivado(const std::string& redeNs, const std::string& endereco,
         const std::vector<std::string>& opcoesExtras = {});
+    // On porta of 127.0.0.1, where another server may have listened until it stopped: the same
+    // host and port then reach another server, as a tunnel or an address given again would.
+    explicit ServidorPrivado(unsigned porta, const std::vector<std::string>& opcoesExtras = {});
     ~ServidorPrivado();
     ServidorPrivado(const ServidorPrivado&) = delete;
     ServidorPrivado& operator=(const ServidorPrivado&) = delete;
@@ -39,6 +42,8 @@ public:
     ConnectionSettings settings(const std::string& banco = {}) const;
 
 private:
+    ServidorPrivado(const std::string& redeNs, const std::string& endereco, unsigned porta,
+        const std::vector<std::string>& opcoesExtras);
     void iniciarPeloScript(const std::vector<std::string>& opcoesExtras);
     void esperarResposta() const;
 
@@ -49,6 +54,7 @@ private:
     std::string endereco_ = "127.0.0.1";
     std::filesystem::path dir_;
     unsigned porta_ = 0;
+    unsigned portaPedida_ = 0; // 0: any free one
     std::string usuario_;
     std::string senha_;
 };
