@@ -365,6 +365,11 @@ bool Connection::isAlive()
     return vivo;
 }
 
+unsigned long Connection::serverVersion() const
+{
+    return mysql_get_server_version(requireOpen());
+}
+
 bool Connection::serverIsMariaDB() const
 {
     const char* versao = mysql_get_server_info(requireOpen());

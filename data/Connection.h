@@ -87,6 +87,8 @@ public:
 
     // As the server named itself at the handshake: MariaDB and MySQL name some variables apart.
     bool serverIsMariaDB() const;
+    // Its version as the handshake gave it: 50723 for 5.7.23.
+    unsigned long serverVersion() const;
 
     // The server's id of this session; 0 when closed. Safe to read from another thread.
     unsigned long threadId() const { return threadId_.load(); }

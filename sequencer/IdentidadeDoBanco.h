@@ -22,7 +22,8 @@ struct IdentidadeDoBanco {
     std::string Descricao() const;
 };
 
-// The one select that reads it; MySQL's adds @@server_uuid, which MariaDB would refuse.
-std::string ConsultaDaIdentidade(bool mariaDB);
+// The one select that reads it; with comUuid it adds @@server_uuid, which MariaDB and MySQL
+// before 5.6 would refuse.
+std::string ConsultaDaIdentidade(bool comUuid);
 
 IdentidadeDoBanco LerIdentidadeDoBanco(Connection& conexao);

@@ -304,7 +304,7 @@ TEST_P(DiarioNaPastaDeDados, WhereTheSettingsFolderTakesNoJournalItGoesToTheUser
     // The server's identity read as each journal was written (the completed adjustment's and the
     // half done one's), and once before the journal was acted on.
     const auto enviados = loja.banco.comandos(loja.dm.Conexao.threadId());
-    const std::string identidade = ConsultaDaIdentidade(!loja.banco.ehMySQL());
+    const std::string identidade = ConsultaDaIdentidade(loja.banco.ehMySQL());
     EXPECT_EQ(std::count(enviados.begin(), enviados.end(), identidade), 3);
     const auto ultima = std::find(enviados.rbegin(), enviados.rend(), identidade);
     ASSERT_NE(ultima, enviados.rend());

@@ -164,7 +164,7 @@ TEST_F(Salvaguardas, TheNlancCounterIsCheckedAndReplacedUnderATableLock)
             "lock tables nlanc write",
             "select * from nlanc for update",
             // The server's identity, for the journal written then.
-            ConsultaDaIdentidade(!banco.ehMySQL()),
+            ConsultaDaIdentidade(banco.ehMySQL()),
             "truncate table nlanc",
             "replace into nlanc(nlanc_id) values(700)",
             "unlock tables",
