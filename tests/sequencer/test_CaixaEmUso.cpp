@@ -25,6 +25,9 @@ protected:
         });
         EncherMovment(banco, 1, 8000000);
         banco.exec({ "insert into nlanc values (8000000)" });
+        // The filling may outlast an idle session's 30 s on a slow server, as the window's check
+        // before a run would find: connected again.
+        banco.conectar(dm);
         dm.AbreSequenciador(true);
     }
 
