@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AtualizacaoSequenciador.h"
+#include "ContadoresDaAtualizacao.h"
 #include "DesfechoDaAtualizacao.h"
 
 #include <cstdint>
