@@ -3,12 +3,6 @@
 #include "AjusteNlanc.h"
 #include "FilialDaAtualizacao.h"
 
-void AbrirFilialESequenciador(TDM& dm, const std::string& CodFisica)
-{
-    dm.AbreFilial(CodFisica);
-    dm.AbreSequenciador(true);
-}
-
 std::optional<std::string> AbrirAtualizacao(TDM& dm, const std::string& CodFisica, const TDiarioNlanc& diario)
 {
     try {

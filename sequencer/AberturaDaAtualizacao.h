@@ -9,9 +9,6 @@
 #include <optional>
 #include <string>
 
-// What a run reads before it starts, on a link just made: the branch and the sequencer listing.
-void AbrirFilialESequenciador(TDM& dm, const std::string& CodFisica);
-
 // The start of the window and of the console alike: connect with the settings file, the branch,
 // the listing, then an NLanc adjustment left behind is put right. Returns what that says. A
 // failure to connect or log in raises ErroSemConexao, with the client library's message and number.

@@ -1,6 +1,5 @@
 #include "FilialDaAtualizacao.h"
 
-#include "AberturaDaAtualizacao.h"
 #include "Erros.h"
 
 const char* const kFilialNaoEncontrada = "Filial não encontrada. Verifique a chave CodFisica do arquivo sistema_vora.ini";
@@ -19,6 +18,12 @@ bool numeroInteiro(const std::string& texto)
 }
 
 } // namespace
+
+void AbrirFilialESequenciador(TDM& dm, const std::string& CodFisica)
+{
+    dm.AbreFilial(CodFisica);
+    dm.AbreSequenciador(true);
+}
 
 std::int32_t FilialParaAtualizacao(TDM& dm, const std::string& CodFisica, const std::function<bool()>& desistiu)
 {

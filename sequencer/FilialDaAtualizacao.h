@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 
+// What a run reads before it starts, on a link just made: the branch and the sequencer listing.
+void AbrirFilialESequenciador(TDM& dm, const std::string& CodFisica);
+
 // The branch a run works for. A run for an unknown branch would rewrite every counter
 // from keys of branch 0, so it is refused before any statement is sent.
 // Connects again first when start-up could not open QFilial or the link was lost.
