@@ -1,6 +1,6 @@
 #include "TraducaoDoQt.h"
 
-#include "Plataforma.h"
+#include "Diretorios.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

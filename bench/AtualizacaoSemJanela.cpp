@@ -15,7 +15,7 @@
 #include "AtualizacaoSequenciador.h"
 #include "Erros.h"
 #include "FilialDaAtualizacao.h"
-#include "Plataforma.h"
+#include "MedidasDoProcesso.h"
 #include "UDM.h"
 
 #include <algorithm>

@@ -15,7 +15,7 @@
 
 #include "AmbienteDeTeste.h"
 #include "Mensagens.h"
-#include "Plataforma.h"
+#include "MedidasDoProcesso.h"
 #include "UDM.h"
 #include "UMain.h"
 #include "UTabelasNaoEncontradas.h"

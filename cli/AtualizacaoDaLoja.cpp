@@ -3,8 +3,8 @@
 #include "AberturaDaAtualizacao.h"
 #include "AtualizacaoSequenciador.h"
 #include "DiarioNlanc.h"
+#include "Diretorios.h"
 #include "FilialDaAtualizacao.h"
-#include "Plataforma.h"
 
 // Passes the run's reports on under the run's lock, which an end that does not wait for the run
 // (EncerrarComoParada) takes too.

@@ -1,8 +1,8 @@
 #include "AtualizacaoNoConsole.h"
 
 #include "AtualizacaoDaLoja.h"
+#include "InterrupcaoDoConsole.h"
 #include "Parada.h"
-#include "Plataforma.h"
 #include "PrazoDoConsole.h"
 #include "RelatorioJson.h"
 

@@ -2,9 +2,9 @@
 
 #include "AtualizacaoDaLoja.h"
 #include "FilaDasLojas.h"
+#include "InterrupcaoDoConsole.h"
 #include "LinhaDeProgresso.h"
 #include "Parada.h"
-#include "Plataforma.h"
 #include "PrazoDoConsole.h"
 #include "RelatorioJson.h"
 #include "TextoDasLojas.h"

@@ -4,8 +4,8 @@
 #include "LinhaDeComando.h"
 #include "ListaDeLojas.h"
 #include "LojasNoConsole.h"
-#include "Plataforma.h"
 #include "RegistroDaAtualizacao.h"
+#include "Terminal.h"
 
 #include <iostream>
 #include <system_error>

@@ -1,7 +1,8 @@
 #include "Connection.h"
 
+#include "Diretorios.h"
 #include "Erros.h"
-#include "Plataforma.h"
+#include "KeepaliveTcp.h"
 
 #include <errmsg.h>
 #include <mysql.h>

@@ -1,8 +1,8 @@
 #include "UDM.h"
 
 #include "Configuracao.h"
+#include "Diretorios.h"
 #include "Erros.h"
-#include "Plataforma.h"
 #include "TextoAnsi.h"
 
 #include <mysqld_error.h>

@@ -1,4 +1,4 @@
-#include "Plataforma.h"
+#include "Terminal.h"
 #include "PlataformaInterna.h"
 
 #include <iostream>

@@ -1,5 +1,10 @@
-#include "Plataforma.h"
+#include "DataHoraLocal.h"
+#include "Diretorios.h"
+#include "GravacaoNoDisco.h"
+#include "InterrupcaoDoConsole.h"
+#include "KeepaliveTcp.h"
 #include "PlataformaInterna.h"
+#include "Terminal.h"
 
 #include <atomic>
 #include <cerrno>
@@ -14,7 +19,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -190,23 +194,6 @@ TInterrupcaoDoConsole::~TInterrupcaoDoConsole()
 void PrepararConsole()
 {
     // The terminals this side serves speak UTF-8 already.
-}
-
-std::uint64_t PicoDeMemoriaResidente()
-{
-    rusage uso {};
-    if (getrusage(RUSAGE_SELF, &uso) != 0)
-        FalhaPosix("getrusage");
-    // Linux gives kilobytes.
-    return static_cast<std::uint64_t>(uso.ru_maxrss) * 1024;
-}
-
-std::chrono::nanoseconds TempoDeCpuDaThread()
-{
-    timespec tempo {};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &tempo) != 0)
-        FalhaPosix("clock_gettime");
-    return std::chrono::seconds(tempo.tv_sec) + std::chrono::nanoseconds(tempo.tv_nsec);
 }
 
 namespace {

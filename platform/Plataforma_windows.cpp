@@ -1,5 +1,10 @@
-#include "Plataforma.h"
+#include "DataHoraLocal.h"
+#include "Diretorios.h"
+#include "GravacaoNoDisco.h"
+#include "InterrupcaoDoConsole.h"
+#include "KeepaliveTcp.h"
 #include "PlataformaInterna.h"
+#include "Terminal.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -16,10 +21,6 @@
 
 #include <cstdio>
 #include <io.h>
-// Version 2 maps the calls to kernel32's K32 entry points, so no psapi library needs linking.
-#undef PSAPI_VERSION
-#define PSAPI_VERSION 2
-#include <psapi.h>
 
 namespace {
 
@@ -183,30 +184,6 @@ void PrepararConsole()
     if (paginaDoConsole == 0 || paginaDoConsole == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8))
         return;
     std::atexit([] { SetConsoleOutputCP(paginaDoConsole); });
-}
-
-std::uint64_t PicoDeMemoriaResidente()
-{
-    PROCESS_MEMORY_COUNTERS contadores {};
-    contadores.cb = sizeof(contadores);
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &contadores, sizeof(contadores)))
-        FalhaWindows("GetProcessMemoryInfo");
-    return contadores.PeakWorkingSetSize;
-}
-
-std::chrono::nanoseconds TempoDeCpuDaThread()
-{
-    FILETIME criacao {};
-    FILETIME fim {};
-    FILETIME sistema {};
-    FILETIME usuario {};
-    if (!GetThreadTimes(GetCurrentThread(), &criacao, &fim, &sistema, &usuario))
-        FalhaWindows("GetThreadTimes");
-    // In units of 100 ns.
-    const auto unidades = [](const FILETIME& t) {
-        return (static_cast<std::int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    return std::chrono::nanoseconds((unidades(sistema) + unidades(usuario)) * 100);
 }
 
 void GravarNoDisco(const std::filesystem::path& arquivo, const std::string& conteudo)

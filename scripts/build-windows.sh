@@ -13,11 +13,12 @@ set -euo pipefail
 build_dir=${1:-$ROOT/build-mingw}
 [ $# -eq 0 ] || shift
 
-# Only platform/ may call the operating system. mingw has these POSIX headers although MSVC does
-# not, so the build alone would not notice them.
+# Only platform/ may call the operating system in the programs' code; bench/ and tests/, which no
+# store runs, may too. mingw has these POSIX headers although MSVC does not, so the build alone
+# would not notice them.
 os_headers='unistd\.h|termios\.h|dirent\.h|pthread\.h|strings\.h|fcntl\.h|dlfcn\.h|pwd\.h|sys/[a-z_]+\.h|windows\.h|io\.h|direct\.h|winsock2?\.h'
 if (cd "$ROOT" && grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($os_headers)>" \
-     --include='*.cpp' --include='*.h' -r configuracao data sequencer app) >&2; then
+     --include='*.cpp' --include='*.h' -r configuracao data sequencer app cli) >&2; then
   die "cabeçalhos do sistema operacional fora de platform/ (acima)"
 fi
 

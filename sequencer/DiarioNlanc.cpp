@@ -1,7 +1,9 @@
 #include "DiarioNlanc.h"
 
+#include "DataHoraLocal.h"
+#include "Diretorios.h"
 #include "Erros.h"
-#include "Plataforma.h"
+#include "GravacaoNoDisco.h"
 #include "TextoVisivel.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "RegistroDaAtualizacao.h"
 
+#include "Diretorios.h"
 #include "TextoVisivel.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Plataforma.h"
+#include "DataHoraLocal.h"
 #include "ResumoDaAtualizacao.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "ChaveSenha.h"
 #include "Cifra.h"
-#include "Plataforma.h"
+#include "Terminal.h"
 #include "TextoAnsi.h"
 
 #include <iostream>

@@ -2,7 +2,7 @@
 // a plugin comes from the plugin/ folder beside the program.
 #include "Casos.h"
 #include "Connection.h"
-#include "Plataforma.h"
+#include "Diretorios.h"
 #include "ServidorDeTeste.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Plataforma.h"
+#include "MedidasDoProcesso.h"
 
 #include <gtest/gtest.h>
 
