@@ -10,9 +10,7 @@
 
 struct TEsperaPeloServidor::Passo {
     std::function<void()> cancelar;
-    Depois depois;
-    // Written by the step's thread, read once it has finished.
-    std::exception_ptr erro;
+    Fim fim;
     std::unique_ptr<QLabel> aviso;
     QTimer mostrar;
     QTimer soltar;
@@ -48,13 +46,17 @@ TEsperaPeloServidor::~TEsperaPeloServidor()
         solto->thread->wait();
 }
 
-void TEsperaPeloServidor::Iniciar(
-    const QString& servidor, std::function<void()> passo, std::function<void()> cancelar, Depois depois)
+void TEsperaPeloServidor::IniciarPasso(
+    const QString& servidor, std::function<void()> corpo, std::function<void()> cancelar, Fim fim)
 {
+    // Refused before anything changes: the step in progress keeps its box, its thread and what
+    // comes after it.
+    if (emCurso_)
+        throw std::logic_error("TEsperaPeloServidor: a step is already in progress");
     auto novo = std::make_unique<Passo>();
     Passo* p = novo.get();
     p->cancelar = std::move(cancelar);
-    p->depois = std::move(depois);
+    p->fim = std::move(fim);
     p->aviso = AvisoDeConexao(servidor);
     p->mostrar.setSingleShot(true);
     connect(&p->mostrar, &QTimer::timeout, p->aviso.get(), &QWidget::show);
@@ -63,13 +65,9 @@ void TEsperaPeloServidor::Iniciar(
     abandonada_ = false;
     emCurso_ = std::move(novo);
     p->thread = IniciarThread(
-        [p, passo = std::move(passo)] {
+        [corpo = std::move(corpo)] {
             const TThreadSolta solta;
-            try {
-                passo();
-            } catch (...) {
-                p->erro = std::current_exception();
-            }
+            corpo();
         },
         this, [this, p] { PassoTerminou(p); });
     p->mostrar.start(kMsAteOAviso);
@@ -84,11 +82,10 @@ void TEsperaPeloServidor::PassoTerminou(Passo* passo)
         return;
     }
     std::unique_ptr<Passo> terminado = Encerrar();
-    const std::exception_ptr erro = terminado->erro;
-    const Depois depois = std::move(terminado->depois);
+    const Fim fim = std::move(terminado->fim);
     terminado.reset();
     // Last, as it may start the next step.
-    depois(erro);
+    fim(true);
 }
 
 void TEsperaPeloServidor::Soltar()
@@ -96,9 +93,9 @@ void TEsperaPeloServidor::Soltar()
     // Abandoned and still blocked in the client library: the window goes on without it. Kept
     // until its thread says it has finished, which may already be on its way.
     std::unique_ptr<Passo> solto = Encerrar();
-    const Depois depois = std::move(solto->depois);
+    const Fim fim = std::move(solto->fim);
     soltos_.push_back(std::move(solto));
-    depois(nullptr);
+    fim(false);
 }
 
 std::unique_ptr<TEsperaPeloServidor::Passo> TEsperaPeloServidor::Encerrar()

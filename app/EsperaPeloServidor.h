@@ -7,29 +7,62 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <vector>
+
+// What a step on the server came to, told on the window's thread.
+template <class T>
+struct DesfechoDoPasso {
+    // What it returned; empty when it raised, or when it was left to end on its own.
+    std::optional<T> valor;
+    // What it raised; null when it returned, or when it was left to end on its own.
+    std::exception_ptr erro;
+};
 
 // Runs a step that talks to the server on a thread of its own and returns at once, the UI thread
 // going on with its events; a step that takes more than a moment shows a small
-// "Conectando a <host>…" box. The step's end is told on the UI thread, with what it raised.
+// "Conectando a <host>…" box. The step's end is told on the UI thread, with what it returned or
+// raised.
 class TEsperaPeloServidor : public QObject {
     Q_OBJECT
 public:
-    // What comes after the step, on the UI thread: erro is what the step raised, null for nothing.
-    using Depois = std::function<void(std::exception_ptr erro)>;
-
     TEsperaPeloServidor();
     // Waits for a step still running. Only a test gets here so: the program ends before, without
     // waiting (EncerrarSeHouverThreadsSoltas).
     ~TEsperaPeloServidor() override;
 
-    // One step at a time. cancelar runs on the UI thread when the step is abandoned: it must make
-    // a blocked call of the step fail (drop the link). A connect cannot be made to fail: a step
-    // still running kMsAteSoltar after it was abandoned is left to end on its own (a
-    // TThreadSolta), and depois runs without its outcome (null). So the step must capture only
-    // what outlives the window's calls: the window itself, the data module, or state it shares.
-    void Iniciar(const QString& servidor, std::function<void()> passo, std::function<void()> cancelar, Depois depois);
+    // One step at a time: while one is in progress, another is refused with std::logic_error and
+    // the one in progress goes on untouched. cancelar runs on the UI thread when the step is
+    // abandoned: it must make a blocked call of the step fail (drop the link). A connect cannot be
+    // made to fail: a step still running kMsAteSoltar after it was abandoned is left to end on its
+    // own (a TThreadSolta), and depois runs without its outcome (neither value nor error), which
+    // happens to an abandoned step only. So the step must capture only what outlives the window's
+    // calls: the window itself, the data module, or state it shares.
+    template <class T>
+    void Iniciar(const QString& servidor, std::function<T()> passo, std::function<void()> cancelar,
+        std::function<void(DesfechoDoPasso<T>)> depois)
+    {
+        // Written by the step's thread, read here once it has finished; one left to end on its
+        // own keeps it until then, and nobody reads it.
+        auto desfecho = std::make_shared<DesfechoDoPasso<T>>();
+        IniciarPasso(
+            servidor,
+            [desfecho, passo = std::move(passo)] {
+                try {
+                    desfecho->valor = passo();
+                } catch (...) {
+                    desfecho->erro = std::current_exception();
+                }
+            },
+            std::move(cancelar),
+            [desfecho, depois = std::move(depois)](bool terminou) {
+                depois(terminou ? std::move(*desfecho) : DesfechoDoPasso<T> {});
+            });
+    }
 
+    // A step is in progress: started, and not yet told to what comes after it.
+    bool EmCurso() const { return emCurso_ != nullptr; }
     // The window is closing: the step should end without starting anything new.
     void Abandonar();
     // For the step: true once abandoned.
@@ -40,6 +73,9 @@ public:
 
 private:
     struct Passo;
+    // terminou: the step ran to its end; false for one left to end on its own.
+    using Fim = std::function<void(bool terminou)>;
+    void IniciarPasso(const QString& servidor, std::function<void()> corpo, std::function<void()> cancelar, Fim fim);
     void PassoTerminou(Passo* passo);
     void Soltar();
     // The step is over for the window, ended or left to end on its own: its box goes.

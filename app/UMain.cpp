@@ -154,21 +154,37 @@ void TFMain::FormCreate()
         servidor_ = texto(ini.servidor);
     } catch (const std::exception&) {
         // Told from the message loop, as the server's step's end is.
-        QTimer::singleShot(0, this, [this, erro = std::current_exception()] { TerminarAbertura(erro, std::nullopt); });
+        QTimer::singleShot(0, this, [this, erro = std::current_exception()] { TerminarAbertura({ {}, erro }); });
         return;
     }
-    const auto aviso = std::make_shared<std::optional<std::string>>();
-    Esperar([this, aviso] { *aviso = AbrirAtualizacao(dm_, codFisica_, DiarioNlancDoIni(dm_.ArquivoIni())); }, {},
-        [this, aviso](const std::exception_ptr& erro) { TerminarAbertura(erro, *aviso); });
+    Esperar<std::optional<std::string>>(
+        [this] { return AbrirAtualizacao(dm_, codFisica_, DiarioNlancDoIni(dm_.ArquivoIni())); }, {},
+        [this](DesfechoDoPasso<std::optional<std::string>> desfecho) { TerminarAbertura(std::move(desfecho)); });
 }
 
-void TFMain::TerminarAbertura(const std::exception_ptr& erro, const std::optional<std::string>& aviso)
+void TFMain::TerminarAbertura(DesfechoDoPasso<std::optional<std::string>> desfecho)
 {
-    SeFalhou(erro, [this](const std::exception& e) { MostrarMensagem(caixas_, texto(e.what())); });
-    if (aviso)
-        MostrarMensagem(caixas_, texto(*aviso));
+    // Closed before it ever showed: nothing is left to tell.
+    if (estado_ == Estado::Fechando) {
+        TerminarFechamento();
+        return;
+    }
+    // A failed start-up has its error and no notice; one that went through may have a notice.
+    const bool comAviso = desfecho.valor && *desfecho.valor;
+    QString mensagem;
+    SeFalhou(desfecho.erro, [&](const std::exception& e) { mensagem = texto(e.what()); });
+    if (comAviso)
+        mensagem = texto(**desfecho.valor);
+    if (desfecho.erro || comAviso)
+        MostrarMensagem(caixas_, mensagem, this, [this] { MostrarJanela(); });
+    else
+        MostrarJanela();
+}
+
+void TFMain::MostrarJanela()
+{
     show();
-    emit Aberta();
+    FormShow();
 }
 
 void TFMain::MudarEstado(Estado novo)
@@ -177,23 +193,17 @@ void TFMain::MudarEstado(Estado novo)
     BtnAtualizar->setEnabled(novo == Estado::Livre);
 }
 
-void TFMain::Esperar(std::function<void()> passo, std::function<void()> cancelar, TEsperaPeloServidor::Depois depois)
+template <class T>
+void TFMain::Esperar(
+    std::function<T()> passo, std::function<void()> cancelar, std::function<void(DesfechoDoPasso<T>)> depois)
 {
     MudarEstado(Estado::Esperando);
-    espera_.Iniciar(servidor_, std::move(passo), std::move(cancelar),
-        [this, depois = std::move(depois)](const std::exception_ptr& erro) {
-            MudarEstado(Estado::Livre);
-            depois(erro);
+    espera_.Iniciar<T>(servidor_, std::move(passo), std::move(cancelar),
+        [this, depois = std::move(depois)](DesfechoDoPasso<T> desfecho) {
+            if (estado_ == Estado::Esperando)
+                MudarEstado(Estado::Livre);
+            depois(std::move(desfecho));
         });
-}
-
-void TFMain::showEvent(QShowEvent* evento)
-{
-    QWidget::showEvent(evento);
-    if (!mostrada_) {
-        mostrada_ = true;
-        FormShow();
-    }
 }
 
 void TFMain::FormShow()
@@ -204,6 +214,7 @@ void TFMain::FormShow()
     AtualizarContagem();
     // One addition for the whole listing: the memo lays out each addition on its own.
     QStringList linhas;
+    std::optional<QString> erro;
     try {
         for (dm_.QSeq.first(); !dm_.QSeq.eof(); dm_.QSeq.next()) {
             // Upper-cased before its escapes, which stay as they are ("\n", not "\N").
@@ -212,12 +223,16 @@ void TFMain::FormShow()
                     + texto(TextoVisivel(dm_.QSeq.field("sequencia").toText()));
         }
     } catch (const std::exception& e) {
-        RelatarErro(caixas_, texto(e.what()));
+        erro = texto(e.what());
     }
     if (!linhas.isEmpty())
         ListTables->appendPlainText(linhas.join('\n'));
     // The listing is read from its first entry.
     ListTables->moveCursor(QTextCursor::Start);
+    if (erro)
+        RelatarErro(caixas_, *erro, this, [this] { emit Aberta(); });
+    else
+        emit Aberta();
 }
 
 void TFMain::AtualizarContagem()
@@ -236,14 +251,14 @@ void TFMain::closeEvent(QCloseEvent* evento)
     switch (estado_) {
     case Estado::NaPrevia:
         // The preview's window goes first; its reading stops as a run's does.
-        fecharAoTerminar_ = true;
+        MudarEstado(Estado::Fechando);
         previa_->reject();
         evento->ignore();
         return;
     case Estado::Esperando:
         // Waiting on the server before a run: nothing has been written, so the window goes at
         // once and the program ends when the wait does.
-        fecharAoTerminar_ = true;
+        MudarEstado(Estado::Fechando);
         hide();
         espera_.Abandonar();
         evento->ignore();
@@ -251,17 +266,29 @@ void TFMain::closeEvent(QCloseEvent* evento)
     case Estado::Executando:
         // A run's thread uses the connection that goes with the program: stop it first,
         // and close once it has ended, with the window still painting meanwhile.
-        fecharAoTerminar_ = true;
+        MudarEstado(Estado::Fechando);
         emSegundoPlano_->PedirParada();
         AcompanharOFim();
+        evento->ignore();
+        return;
+    case Estado::Fechando:
+        // What was under way is stopping already, and closes the window when it has.
         evento->ignore();
         return;
     case Estado::Livre:
     case Estado::Perguntando:
         break;
     }
+    // An answer that comes after the window has closed starts nothing.
+    MudarEstado(Estado::Livre);
     evento->accept();
     emit Fechada();
+}
+
+void TFMain::TerminarFechamento()
+{
+    MudarEstado(Estado::Livre);
+    close();
 }
 
 void TFMain::BtnAtualizarClick()
@@ -273,30 +300,34 @@ void TFMain::BtnAtualizarClick()
 
 void TFMain::VerificarFilial(bool paraAtualizacao, std::function<void(std::int32_t filial)> depois)
 {
-    // Shared with the step, which a closing window may leave running.
-    const auto filial = std::make_shared<std::int32_t>(0);
-    Esperar([this, filial] { *filial = FilialParaAtualizacao(dm_, codFisica_, [this] { return espera_.Abandonada(); }); },
+    Esperar<std::int32_t>(
+        [this] { return FilialParaAtualizacao(dm_, codFisica_, [this] { return espera_.Abandonada(); }); },
         [this] { dm_.Conexao.cancel(); },
-        [this, paraAtualizacao, filial, depois = std::move(depois)](const std::exception_ptr& erro) {
-            // A preview leaves no record.
-            const auto registrar = [&](DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& falha) {
-                if (paraAtualizacao)
-                    RegistrarSemAtualizacao(desfecho, falha);
-            };
-            if (fecharAoTerminar_) {
-                registrar(DesfechoDaAtualizacao::Parada, {});
-                close();
-                return;
-            }
-            if (erro) {
-                SeFalhou(erro, [&](const std::exception& e) {
-                    registrar(DesfechoAntesDaAtualizacao(e), ErroDe(e));
-                    RelatarErro(caixas_, texto(e.what()));
-                });
-                return;
-            }
-            depois(*filial);
+        [this, paraAtualizacao, depois = std::move(depois)](const DesfechoDoPasso<std::int32_t>& desfecho) {
+            FilialVerificada(paraAtualizacao, desfecho, depois);
         });
+}
+
+void TFMain::FilialVerificada(bool paraAtualizacao, const DesfechoDoPasso<std::int32_t>& desfecho,
+    const std::function<void(std::int32_t filial)>& depois)
+{
+    // Closing comes first: an abandoned step has neither branch nor error. A preview leaves no
+    // record.
+    if (estado_ == Estado::Fechando) {
+        if (paraAtualizacao)
+            RegistrarSemAtualizacao(DesfechoDaAtualizacao::Parada, {});
+        TerminarFechamento();
+        return;
+    }
+    if (desfecho.erro) {
+        SeFalhou(desfecho.erro, [&](const std::exception& e) {
+            if (paraAtualizacao)
+                RegistrarSemAtualizacao(DesfechoAntesDaAtualizacao(e), ErroDe(e));
+            RelatarErro(caixas_, texto(e.what()));
+        });
+        return;
+    }
+    depois(*desfecho.valor);
 }
 
 void TFMain::MostrarPrevia()
@@ -323,11 +354,11 @@ void TFMain::AbrirPrevia(std::int32_t filial)
 void TFMain::PreviaFechada(bool confirmada)
 {
     previa_.reset();
-    MudarEstado(Estado::Livre);
-    if (fecharAoTerminar_) {
-        close();
+    if (estado_ == Estado::Fechando) {
+        TerminarFechamento();
         return;
     }
+    MudarEstado(Estado::Livre);
     // The normal run, from its branch check and its NLanc question on.
     if (confirmada)
         BtnAtualizarClick();
@@ -365,9 +396,17 @@ void TFMain::IniciarAtualizacao(std::int32_t filial)
         return;
     }
     MudarEstado(Estado::Perguntando);
-    const auto resposta = caixas_.Mostrar(this,
+    caixas_.Abrir(this,
         { QStringLiteral("Atenção"), QStringLiteral("Deseja Realmente Ajustar a Nlanc?"),
-            TCaixasDeMensagem::Icone::Pergunta, TCaixasDeMensagem::Botoes::SimNao, TCaixasDeMensagem::Resposta::Sim });
+            TCaixasDeMensagem::Icone::Pergunta, TCaixasDeMensagem::Botoes::SimNao, TCaixasDeMensagem::Resposta::Sim },
+        this, [this](TCaixasDeMensagem::Resposta resposta) { NlancRespondida(resposta); });
+}
+
+void TFMain::NlancRespondida(TCaixasDeMensagem::Resposta resposta)
+{
+    // The window closed while the question was open.
+    if (estado_ != Estado::Perguntando)
+        return;
     const OpcaoNlanc nlanc = resposta == TCaixasDeMensagem::Resposta::Sim ? OpcaoNlanc::Ajustar : OpcaoNlanc::Cancelada;
     // The box may have stayed open past the session's wait_timeout: the link is checked again, as
     // before the question, and connected again if the server has dropped it.
@@ -383,17 +422,20 @@ void TFMain::ComecarAtualizacao(std::int32_t filial, OpcaoNlanc nlanc)
     emSegundoPlano_->PermitirDescer(ini.descer);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaRegistrada, andamento_.get(), &TAndamentoNaTela::Anotar);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, andamento_.get(), &TAndamentoNaTela::Avancar);
-    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::AvisoRecebido, this, [this](const QString& aviso) {
-        // The lines written before it are on screen when it shows.
-        andamento_->Mostrar();
-        MostrarMensagem(caixas_, aviso);
-    });
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::AvisoRecebido, this, &TFMain::AvisoDaAtualizacao);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::Terminou, this, &TFMain::AtualizacaoTerminou);
 
     Progresso->setValue(0);
     Progresso->setVisible(true);
     MudarEstado(Estado::Executando);
     emSegundoPlano_->Iniciar();
+}
+
+void TFMain::AvisoDaAtualizacao(const QString& aviso)
+{
+    // The lines written before it are on screen when it shows; the run goes on meanwhile.
+    andamento_->Mostrar();
+    MostrarMensagem(caixas_, aviso);
 }
 
 void TFMain::AtualizacaoTerminou(
@@ -408,8 +450,10 @@ void TFMain::AtualizacaoTerminou(
     // A run stopped for closing has nobody left to tell; an error is told even then (the NLanc
     // block's, say, which a closing window waits for, and which may say where nlanc's rows are).
     if (desfecho == DesfechoDaAtualizacao::Falhou) {
-        RelatarErro(caixas_, erro);
-    } else if (!fecharAoTerminar_ && desfecho == DesfechoDaAtualizacao::Concluida) {
+        RelatarErro(caixas_, erro, this, [this] { DepoisDaAtualizacao(); });
+        return;
+    }
+    if (estado_ != Estado::Fechando && desfecho == DesfechoDaAtualizacao::Concluida) {
         AtualizarContagem();
         if (!naoEncontradas.isEmpty()) {
             MostrarNaoEncontradas(naoEncontradas);
@@ -428,22 +472,23 @@ void TFMain::MostrarNaoEncontradas(const QStringList& nomes)
     naoEncontradas_->MemNaoEncontradas->appendPlainText(lista);
     naoEncontradas_->setModal(true);
     // From the message loop, as a modal window's end always came.
-    connect(
-        naoEncontradas_.get(), &QDialog::finished, this,
-        [this] {
-            naoEncontradas_.reset();
-            DepoisDaAtualizacao();
-        },
-        Qt::QueuedConnection);
+    connect(naoEncontradas_.get(), &QDialog::finished, this, &TFMain::NaoEncontradasFechada, Qt::QueuedConnection);
     naoEncontradas_->show();
+}
+
+void TFMain::NaoEncontradasFechada()
+{
+    naoEncontradas_.reset();
+    DepoisDaAtualizacao();
 }
 
 void TFMain::DepoisDaAtualizacao()
 {
     emSegundoPlano_.reset();
+    const bool fechando = estado_ == Estado::Fechando;
     MudarEstado(Estado::Livre);
     emit AtualizacaoTerminada();
-    if (fecharAoTerminar_)
+    if (fechando)
         close();
 }
 
@@ -463,12 +508,15 @@ void TFMain::AcompanharOFim()
         avisoDoFim_->adjustSize();
         CentrarNaTela(*avisoDoFim_);
         vigiaDoFim_.setInterval(100);
-        connect(&vigiaDoFim_, &QTimer::timeout, this, [this] {
-            if (EmAtualizacao())
-                avisoDoFim_->setVisible(emSegundoPlano_->NoInseparavel());
-        });
+        connect(&vigiaDoFim_, &QTimer::timeout, this, &TFMain::VigiarOFim);
     }
     // Only the block that must finish is announced; a run stopped elsewhere ends within seconds.
     avisoDoFim_->setVisible(emSegundoPlano_->NoInseparavel());
     vigiaDoFim_.start();
+}
+
+void TFMain::VigiarOFim()
+{
+    if (EmAtualizacao())
+        avisoDoFim_->setVisible(emSegundoPlano_->NoInseparavel());
 }

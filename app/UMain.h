@@ -39,7 +39,8 @@ public:
         std::vector<std::filesystem::path> pastasDosRegistros = PastasDosRegistros());
     ~TFMain() override;
 
-    bool EmAtualizacao() const { return estado_ == Estado::Executando; }
+    // A run's thread is there: running, or stopping for the window's closing.
+    bool EmAtualizacao() const { return emSegundoPlano_ != nullptr; }
     // Nothing under way: no wait on the server, no question, no preview, no run.
     bool Ociosa() const { return estado_ == Estado::Livre; }
 
@@ -58,6 +59,7 @@ public:
     QAction* AcaoPrevia;
 
     void FormCreate();
+    // Once the start-up's boxes are closed, as the window shows itself; then Aberta.
     void FormShow();
     void BtnSairClick();
     void BtnAtualizarClick();
@@ -68,14 +70,13 @@ signals:
     // The start-up has ended, on the server and in its boxes, and the window has shown itself: as
     // the program always did, a failed start-up's boxes come before the window.
     void Aberta();
-    // A run has ended, whatever the outcome, and its boxes are closed.
+    // A run has ended, whatever the outcome, and the boxes of its end are closed.
     void AtualizacaoTerminada();
     // The window has closed for good. It may have been hidden before (closed while it waited on
     // the server), and a hidden window's closing does not end the message loop by itself.
     void Fechada();
 
 protected:
-    void showEvent(QShowEvent* evento) override;
     void closeEvent(QCloseEvent* evento) override;
 
 private:
@@ -86,22 +87,33 @@ private:
         Perguntando, // the NLanc question is open
         NaPrevia,
         Executando,
+        // Closed while waiting, in the preview or in a run: it closes once that has ended.
+        Fechando,
     };
     void MudarEstado(Estado novo);
-    // A step on the server, as Esperando; the window is Livre again when depois runs, whatever
-    // the step raised.
-    void Esperar(std::function<void()> passo, std::function<void()> cancelar, TEsperaPeloServidor::Depois depois);
+    // A step on the server, as Esperando. Only from a state that has no step in progress (the
+    // start-up, Livre, Perguntando), so the wait never refuses it. When depois runs the window is
+    // Livre again, or still Fechando.
+    template <class T>
+    void Esperar(std::function<T()> passo, std::function<void()> cancelar, std::function<void(DesfechoDoPasso<T>)> depois);
     void MontarControles();
     // After the start-up's step: its boxes, then the window.
-    void TerminarAbertura(const std::exception_ptr& erro, const std::optional<std::string>& aviso);
+    void TerminarAbertura(DesfechoDoPasso<std::optional<std::string>> desfecho);
+    void MostrarJanela();
     void AtualizarContagem();
+    // What was under way when the window was closed has ended: it closes now.
+    void TerminarFechamento();
     // The branch check that comes before a run or a preview, off the window's thread; depois
     // runs with the branch unless it failed (and was reported, and for a run recorded) or the
     // window is closing.
     void VerificarFilial(bool paraAtualizacao, std::function<void(std::int32_t filial)> depois);
+    void FilialVerificada(bool paraAtualizacao, const DesfechoDoPasso<std::int32_t>& desfecho,
+        const std::function<void(std::int32_t filial)>& depois);
     // From the checked branch: the NLanc question and its second check when ticked, then the run.
     void IniciarAtualizacao(std::int32_t filial);
+    void NlancRespondida(TCaixasDeMensagem::Resposta resposta);
     void ComecarAtualizacao(std::int32_t filial, OpcaoNlanc nlanc);
+    void AvisoDaAtualizacao(const QString& aviso);
     void AbrirPrevia(std::int32_t filial);
     void PreviaFechada(bool confirmada);
     // Who and where, for the run's record.
@@ -111,10 +123,12 @@ private:
     void AtualizacaoTerminou(
         DesfechoDaAtualizacao desfecho, const QStringList& naoEncontradas, const QString& erro);
     void MostrarNaoEncontradas(const QStringList& nomes);
+    void NaoEncontradasFechada();
     // The run's end, its boxes closed: the window is free again, or closes.
     void DepoisDaAtualizacao();
     // Closing during a run: while it is in the NLanc block, which must finish, a box says so.
     void AcompanharOFim();
+    void VigiarOFim();
 
     TDM& dm_;
     TCaixasDeMensagem& caixas_;
@@ -124,8 +138,6 @@ private:
     QString servidor_;
     TEsperaPeloServidor espera_;
     Estado estado_ = Estado::Livre;
-    bool mostrada_ = false;
-    bool fecharAoTerminar_ = false;
 
     std::vector<std::filesystem::path> pastasDosRegistros_;
     std::unique_ptr<TFPreviaDaAtualizacao> previa_;

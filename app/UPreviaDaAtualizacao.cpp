@@ -51,8 +51,7 @@ TFPreviaDaAtualizacao::TFPreviaDaAtualizacao(
     connect(BtnConfirmar, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnFechar, &QPushButton::clicked, this, &TFPreviaDaAtualizacao::reject);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, &andamento_, &TAndamentoNaTela::Avancar);
-    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::Terminou, this,
-        [this](DesfechoDaAtualizacao desfecho) { Terminou(desfecho); });
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::Terminou, this, &TFPreviaDaAtualizacao::Terminou);
 
     CentrarNaTela(*this);
     emSegundoPlano_->UsarModoRapido(rapido);
@@ -64,21 +63,27 @@ TFPreviaDaAtualizacao::~TFPreviaDaAtualizacao() = default;
 void TFPreviaDaAtualizacao::reject()
 {
     // The reading uses the program's connection: it ends before the window goes.
-    if (emCurso_) {
-        fecharAoTerminar_ = true;
+    switch (estado_) {
+    case Estado::Lendo:
+        estado_ = Estado::Fechando;
         BtnFechar->setEnabled(false);
         emSegundoPlano_->PedirParada();
         return;
+    case Estado::Fechando:
+        return;
+    case Estado::Lida:
+        QDialog::reject();
+        return;
     }
-    QDialog::reject();
 }
 
 void TFPreviaDaAtualizacao::Terminou(DesfechoDaAtualizacao desfecho)
 {
     emSegundoPlano_->Aguardar();
     andamento_.Mostrar();
-    emCurso_ = false;
-    if (fecharAoTerminar_) {
+    const bool fechando = estado_ == Estado::Fechando;
+    estado_ = Estado::Lida;
+    if (fechando) {
         QDialog::reject();
         return;
     }

@@ -24,7 +24,8 @@ public:
     TFPreviaDaAtualizacao(TDM& dm, std::int32_t filial, bool nlanc, const TDiarioNlanc& diarioNlanc, bool rapido);
     ~TFPreviaDaAtualizacao() override;
 
-    bool EmCurso() const { return emCurso_; }
+    // The reading has not ended yet, closing or not.
+    bool EmCurso() const { return estado_ != Estado::Lida; }
 
     QPlainTextEdit* MemPrevia;
     QProgressBar* Progresso;
@@ -39,10 +40,15 @@ public slots:
     void reject() override;
 
 private:
+    enum class Estado {
+        Lendo,
+        // Closed during the reading: it goes once the reading has stopped.
+        Fechando,
+        Lida,
+    };
     void Terminou(DesfechoDaAtualizacao desfecho);
 
     std::unique_ptr<TAtualizacaoEmSegundoPlano> emSegundoPlano_;
     TAndamentoNaTela andamento_;
-    bool emCurso_ = true;
-    bool fecharAoTerminar_ = false;
+    Estado estado_ = Estado::Lendo;
 };

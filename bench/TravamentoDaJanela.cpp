@@ -40,11 +40,12 @@ namespace {
 // benchmark ends.
 class CaixasAnotadas : public TCaixasDeMensagem {
 public:
-    Resposta Mostrar(QWidget*, const Caixa& caixa) override
+    void Abrir(QWidget*, const Caixa& caixa, QObject*, Depois depois) override
     {
         textos << caixa.texto;
         QCoreApplication::quit();
-        return caixa.botoes == Botoes::Ok ? Resposta::Ok : Resposta::Nao;
+        if (depois)
+            depois(caixa.botoes == Botoes::Ok ? Resposta::Ok : Resposta::Nao);
     }
     QStringList textos;
 };

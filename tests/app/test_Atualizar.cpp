@@ -23,15 +23,16 @@ using Resposta = TCaixasDeMensagem::Resposta;
 // A technician who leaves the NLanc question open for a while before answering it.
 class CaixasQueDemoram : public TCaixasDeMensagem {
 public:
-    Resposta Mostrar(QWidget*, const Caixa& caixa) override
+    void Abrir(QWidget*, const Caixa& caixa, QObject*, Depois depois) override
     {
         mostradas.push_back(caixa);
-        if (caixa.botoes == Botoes::Ok)
-            return Resposta::Ok;
-        if (aoPerguntar)
-            aoPerguntar();
-        std::this_thread::sleep_for(demora);
-        return resposta;
+        if (caixa.botoes == Botoes::SimNao) {
+            if (aoPerguntar)
+                aoPerguntar();
+            std::this_thread::sleep_for(demora);
+        }
+        if (depois)
+            depois(caixa.botoes == Botoes::Ok ? Resposta::Ok : resposta);
     }
 
     std::vector<Caixa> mostradas;

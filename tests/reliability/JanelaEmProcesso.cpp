@@ -33,10 +33,21 @@ void Dizer(const std::string& linha)
     std::cout << linha << std::endl;
 }
 
-// Each box said on the standard output and answered at once: the given answer, else its default.
+// Each box said on the standard output and answered at once, before Abrir returns: the given
+// answer, else its default.
 class CaixasNaSaida : public TCaixasDeMensagem {
 public:
-    Resposta Mostrar(QWidget*, const Caixa& caixa) override
+    void Abrir(QWidget*, const Caixa& caixa, QObject*, Depois depois) override
+    {
+        const Resposta r = Responder(caixa);
+        if (depois)
+            depois(r);
+    }
+
+    std::deque<Resposta> respostas;
+
+private:
+    Resposta Responder(const Caixa& caixa)
     {
         std::string texto = caixa.texto.toStdString();
         for (char& c : texto) {
@@ -52,8 +63,6 @@ public:
         respostas.pop_front();
         return r;
     }
-
-    std::deque<Resposta> respostas;
 };
 
 } // namespace

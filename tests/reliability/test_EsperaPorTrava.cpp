@@ -77,6 +77,32 @@ TEST(EsperaPorTrava, TheWindowStaysResponsiveWhileTheRunWaitsAndTheRunGoesOnWhen
     EXPECT_EQ(Sequenciador(banco), (std::vector<std::string> { "clientes=4", "dependentes=7" }));
 }
 
+TEST(EsperaPorTrava, AWindowClosedWhileItsStartUpWaitsOnALockGoesWithoutShowingItselfOrABox)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasDaAtualizacao);
+    Connection trava;
+    trava.open(banco.settings());
+    trava.execute("lock tables sequenciador write");
+    DiretorioTemporario dir;
+    const ConnectionSettings s = banco.settings();
+    TDM dm(dir.escrever("sistema_vora.ini", ArquivoIni(s, s.password)), s.port);
+    CaixasRoteirizadas caixas;
+    TFMain janela(dm, caixas, { dir.caminho() / "registros" });
+    QSignalSpy aberta(&janela, &TFMain::Aberta);
+    QSignalSpy fechada(&janela, &TFMain::Fechada);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SessoesEsperandoTrava(trava, banco.nome()) == 1; }, 10000));
+
+    janela.close();
+    // The start-up's step cannot be cancelled: it is left to end on its own, and the window goes.
+    EXPECT_TRUE(fechada.wait(TEsperaPeloServidor::kMsAteSoltar + 2000)) << "the window never closed";
+    QTest::qWait(100);
+    EXPECT_TRUE(aberta.isEmpty()) << "the window showed itself after it was closed";
+    EXPECT_FALSE(janela.isVisible());
+    EXPECT_TRUE(caixas.mostradas.empty()) << caixas.mostradas.front().texto.toStdString();
+    trava.execute("unlock tables");
+}
+
 TEST_P(EsperaPorTravaLonga, ALockKeptTillTheServersTimeoutEndsTheRunWithItsError)
 {
     const Caso& c = GetParam();

@@ -6,14 +6,16 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-TCaixasDeMensagem::Resposta CaixasRoteirizadas::Mostrar(QWidget*, const Caixa& caixa)
+void CaixasRoteirizadas::Abrir(QWidget*, const Caixa& caixa, QObject*, Depois depois)
 {
     mostradas.push_back(caixa);
-    if (respostas.empty())
-        return caixa.botoes == Botoes::Ok ? Resposta::Ok : Resposta::Nao;
-    const Resposta r = respostas.front();
-    respostas.pop_front();
-    return r;
+    Resposta r = caixa.botoes == Botoes::Ok ? Resposta::Ok : Resposta::Nao;
+    if (!respostas.empty()) {
+        r = respostas.front();
+        respostas.pop_front();
+    }
+    if (depois)
+        depois(r);
 }
 
 JanelaDeTeste::JanelaDeTeste(const BancoDeTeste& banco, const std::string& filial)

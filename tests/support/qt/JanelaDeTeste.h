@@ -29,10 +29,10 @@ inline void PrintTo(const QString& texto, std::ostream* saida)
     *saida << '"' << texto.toStdString() << '"';
 }
 
-// Records every box and gives the answers the test chose.
+// Records every box and gives the answers the test chose, at once: before Abrir returns.
 class CaixasRoteirizadas : public TCaixasDeMensagem {
 public:
-    Resposta Mostrar(QWidget*, const Caixa& caixa) override;
+    void Abrir(QWidget*, const Caixa& caixa, QObject*, Depois depois) override;
 
     std::vector<Caixa> mostradas;
     std::deque<Resposta> respostas;
