@@ -1,7 +1,7 @@
 #include "LinhaDeComando.h"
 
 #include "IniFile.h"
-#include "RelatorioJson.h"
+#include "Utf8DoCaminho.h"
 
 #include <fstream>
 #include <optional>
