@@ -5,6 +5,7 @@
 #include "Parada.h"
 #include "PrazoDoConsole.h"
 #include "RelatorioJson.h"
+#include "Utf8DoCaminho.h"
 
 #include <cstdlib>
 #include <mutex>

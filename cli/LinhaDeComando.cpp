@@ -1,7 +1,7 @@
 #include "LinhaDeComando.h"
 
 #include "IniFile.h"
-#include "RelatorioJson.h"
+#include "Utf8DoCaminho.h"
 
 #include <fstream>
 #include <optional>
@@ -126,7 +126,9 @@ std::string TextoDeAjuda()
            "                 mostra uma linha por loja e, no fim, um quadro com as que falharam\n"
            "                 primeiro; com --json, um objeto JSON por loja, um por linha\n"
            "  --paralelo N   quantas lojas ao mesmo tempo com --lojas (8 sem esta opção)\n"
-           "  --versao       mostra a versão\n"
+           "  --versao, --version\n"
+           "                 mostra a versão\n"
+           "  -h, --help     mostra este texto\n"
            "\n"
            "Código de saída:\n"
            "  0    concluída (a prévia: calculada sem erro em nenhuma tabela)\n"

@@ -1,6 +1,6 @@
 #include "ListaDeLojas.h"
 
-#include "RelatorioJson.h"
+#include "Utf8DoCaminho.h"
 
 #include <algorithm>
 #include <cctype>

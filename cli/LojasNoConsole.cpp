@@ -8,6 +8,7 @@
 #include "PrazoDoConsole.h"
 #include "RelatorioJson.h"
 #include "TextoDasLojas.h"
+#include "Utf8DoCaminho.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,6 @@
 
 #include "ResumoDaAtualizacao.h"
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,6 +12,3 @@ std::string RelatorioJson(const ResumoDaAtualizacao& resumo, int codigoDeSaida, 
 // The same on one line, "loja" first: one store of a folder, among the others' lines.
 std::string RelatorioJsonEmUmaLinha(
     const ResumoDaAtualizacao& resumo, int codigoDeSaida, const std::optional<std::string>& registro);
-
-// A path as the reports and messages write it.
-std::string Utf8DoCaminho(const std::filesystem::path& caminho);

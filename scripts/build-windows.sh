@@ -35,11 +35,25 @@ if [ -f "$build_dir/CMakeCache.txt" ] && [ "$(cat "$mark" 2>/dev/null)" != "$sdk
 fi
 mkdir -p "$build_dir"
 
+# Debian's header-only libraries, their headers and CMake package alone, in a prefix of their own:
+# the host's /usr/include must stay off the cross compiler's path, where its glibc headers would
+# come before mingw's. tar keeps the files' times, so nothing recompiles for a fresh copy.
+headers=$build_dir/cabecalhos
+rm -rf "$headers"
+mkdir -p "$headers"
+for package in nlohmann-json3-dev; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    die "$package não está instalado; rode scripts/install-deps.sh"
+  dpkg-query -L "$package" | grep -E '^/usr/(include|share/cmake)/' | while read -r f; do
+    [ ! -f "$f" ] || printf '%s\n' "${f#/usr/}"
+  done | tar -C /usr -cf - -T - | tar -C "$headers" -xf -
+done
+
 say "Compilando para Windows em $build_dir"
 cmake -S "$ROOT" -B "$build_dir" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$sdk/qt;$sdk/mariadb" \
+  -DCMAKE_PREFIX_PATH="$sdk/qt;$sdk/mariadb;$headers" \
   -DQT_HOST_PATH=/usr \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DQUORVEL_BUILD_TESTS=OFF \

@@ -15,6 +15,8 @@ DEMO_PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n fonts-liberation fontconfig
   libmariadb-dev mariadb-server-core mariadb-client
+  # header-only: quorvel-cli's JSON report
+  nlohmann-json3-dev
   iproute2 util-linux
 )
 TEST_PACKAGES=(

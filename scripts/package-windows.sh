@@ -36,7 +36,7 @@ stage=$DIST/$name
 zip_file=$DIST/$name.zip
 say "Montando $zip_file"
 rm -rf "$stage" "$zip_file"
-mkdir -p "$stage"/{platforms,styles,plugin,translations,licencas/Qt,licencas/MariaDB-Connector-C,licencas/mingw-w64}
+mkdir -p "$stage"/{platforms,styles,plugin,translations,licencas/Qt,licencas/MariaDB-Connector-C,licencas/mingw-w64,licencas/nlohmann-json}
 
 runtime() {
   local file
@@ -71,6 +71,8 @@ dos_text "$sdk/mariadb/licencas/COPYING.LIB" "$stage/licencas/MariaDB-Connector-
 # libstdc++ and libgcc under the GCC Runtime Library Exception; winpthreads under its own terms.
 dos_text /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licencas/mingw-w64/gcc-copyright.txt"
 dos_text /usr/share/doc/mingw-w64-common/copyright "$stage/licencas/mingw-w64/mingw-w64-copyright.txt"
+# nlohmann-json's MIT terms: its headers are compiled into quorvel-cli.exe.
+dos_text /usr/share/doc/nlohmann-json3-dev/copyright "$stage/licencas/nlohmann-json/copyright.txt"
 
 find "$stage" -name '*.exe' -o -name '*.dll' | while read -r f; do
   "$MINGW-strip" --strip-unneeded "$f"

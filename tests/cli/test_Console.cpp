@@ -242,6 +242,22 @@ TEST(Console, HelpAndVersionNameTheExitCodes)
     EXPECT_EQ(versao.saida, "quorvel-cli 2.2.2.0\n");
 }
 
+TEST(Console, HelpNamesEverySpellingItAccepts)
+{
+    BancoDeTeste banco;
+    ConsoleDeTeste console(banco);
+    const std::string ajuda = console.Rodar({ "--help" }).saida;
+    for (const char* opcao : { "  --ini ARQUIVO ", "  --lojas PASTA ", "  --paralelo N ", "  --nlanc ", "  --previa ",
+             "  --json ", "  --rapido ", "  --sem-descer ", "  -h, --help ", "  --versao, --version\n" })
+        EXPECT_TRUE(Contem(ajuda, opcao)) << opcao;
+    const Saida h = console.Rodar({ "-h" });
+    EXPECT_EQ(h.codigo, 0);
+    EXPECT_EQ(h.saida, ajuda);
+    const Saida version = console.Rodar({ "--version" });
+    EXPECT_EQ(version.codigo, 0);
+    EXPECT_EQ(version.saida, "quorvel-cli 2.2.2.0\n");
+}
+
 TEST_P(ConsoleJson, JsonReportSaysWhatEachTableCameTo)
 {
     const CasoJson& c = GetParam();
