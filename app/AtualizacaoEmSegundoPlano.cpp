@@ -88,9 +88,9 @@ void TAtualizacaoEmSegundoPlano::Executar(bool previa)
     emit Terminou(desfecho, naoEncontradas, QString::fromStdString(erro.mensagem));
 }
 
-void TAtualizacaoEmSegundoPlano::Linha(const std::string& texto)
+void TAtualizacaoEmSegundoPlano::Anotar(const std::string& texto)
 {
-    emit LinhaRegistrada(QString::fromStdString(texto));
+    emit LinhaAnotada(QString::fromStdString(texto));
 }
 
 void TAtualizacaoEmSegundoPlano::Progresso(std::size_t n, std::size_t total)

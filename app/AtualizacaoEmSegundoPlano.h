@@ -39,7 +39,7 @@ public:
     void Aguardar();
 
 signals:
-    void LinhaRegistrada(const QString& linha);
+    void LinhaAnotada(const QString& linha);
     void ProgressoMudou(int n, int total);
     void AvisoRecebido(const QString& texto);
     // Last of all (Concluida, Parada or Falhou): the not-found names when completed, the message
@@ -47,7 +47,7 @@ signals:
     void Terminou(DesfechoDaAtualizacao desfecho, const QStringList& naoEncontradas, const QString& erro);
 
 private:
-    void Linha(const std::string& texto) override;
+    void Anotar(const std::string& texto) override;
     void Progresso(std::size_t n, std::size_t total) override;
     void Aviso(const std::string& texto) override;
     void Comecar(bool previa);

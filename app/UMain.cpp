@@ -420,7 +420,7 @@ void TFMain::ComecarAtualizacao(std::int32_t filial, OpcaoNlanc nlanc)
     const Configuracao ini = LerConfiguracao(dm_.ArquivoIni());
     emSegundoPlano_->UsarModoRapido(ini.rapido);
     emSegundoPlano_->PermitirDescer(ini.descer);
-    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaRegistrada, andamento_.get(), &TAndamentoNaTela::Anotar);
+    connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaAnotada, andamento_.get(), &TAndamentoNaTela::Anotar);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, andamento_.get(), &TAndamentoNaTela::Avancar);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::AvisoRecebido, this, &TFMain::AvisoDaAtualizacao);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::Terminou, this, &TFMain::AtualizacaoTerminou);

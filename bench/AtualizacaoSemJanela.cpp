@@ -42,7 +42,7 @@ ConnectionSettings Conexao(const std::string& banco)
 // The window shows the lines; headless they are kept, to compare the two modes.
 class Observador : public TObservadorDaAtualizacao {
 public:
-    void Linha(const std::string& texto) override { linhas.push_back(texto); }
+    void Anotar(const std::string& texto) override { linhas.push_back(texto); }
     void Progresso(std::size_t, std::size_t) override {}
     void Aviso(const std::string& texto) override { std::cerr << texto << '\n'; }
     std::vector<std::string> linhas;

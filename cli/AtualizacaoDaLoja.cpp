@@ -15,10 +15,10 @@ public:
         , mutex_(mutex)
     {
     }
-    void Linha(const std::string& texto) override
+    void Anotar(const std::string& texto) override
     {
         std::lock_guard trava(mutex_);
-        seguinte_.Linha(texto);
+        seguinte_.Anotar(texto);
     }
     void Progresso(std::size_t n, std::size_t total) override
     {

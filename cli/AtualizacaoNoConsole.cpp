@@ -17,7 +17,7 @@ namespace {
 class TConsole : public TObservadorDaAtualizacao {
 public:
     TConsole(std::ostream& log, std::ostream& erros, std::mutex& mutex) : log_(log), erros_(erros), mutex_(mutex) {}
-    void Linha(const std::string& texto) override
+    void Anotar(const std::string& texto) override
     {
         std::lock_guard trava(mutex_);
         log_ << texto << '\n' << std::flush;

@@ -31,7 +31,7 @@ public:
 
 private:
     // On a thread of the queue.
-    void Rodar(std::size_t i);
+    void AtualizarLoja(std::size_t i);
     // Under store i's lock, once it has ended, from whichever thread ended it.
     void AoEncerrar(std::size_t i, const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim);
     // The stores not ended yet end as stopped: those never begun, or those whose thread a stop
@@ -85,7 +85,7 @@ std::string TLojasNoConsole::Progresso()
     return TextoDoProgresso(prontas_, lojas_.size(), falhas_, decorrido);
 }
 
-void TLojasNoConsole::Rodar(std::size_t i)
+void TLojasNoConsole::AtualizarLoja(std::size_t i)
 {
     // After a Ctrl+C nothing more begins; what did not is ended as stopped at the end.
     if (pedida_)
@@ -186,7 +186,7 @@ int TLojasNoConsole::Executar()
         progresso_.Mostrar(Progresso());
     }
     {
-        TFilaDasLojas fila(lojas_.size(), opcoes_.paralelo, [this](std::size_t i) { Rodar(i); });
+        TFilaDasLojas fila(lojas_.size(), opcoes_.paralelo, [this](std::size_t i) { AtualizarLoja(i); });
         while (!fila.Esperar(std::chrono::seconds(1))) {
             std::lock_guard trava(mutex_);
             progresso_.Mostrar(Progresso());

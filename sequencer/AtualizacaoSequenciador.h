@@ -143,7 +143,7 @@ private:
     Leitura EntradasDoInicio(const std::vector<Entrada>& entradas);
     Leitura LerEntradas(const std::vector<Entrada>& entradas);
     std::optional<std::string> LerEntrada(const Entrada& entrada, const char* modo);
-    void Anotar(const std::string& linha) { observador_.Linha(linha); }
+    void Anotar(const std::string& linha) { observador_.Anotar(linha); }
 
     TDM& dm_;
     std::int32_t filial_;

@@ -41,7 +41,7 @@ class TObservadorDaAtualizacao {
 public:
     virtual ~TObservadorDaAtualizacao() = default;
     // One line of the run log; an empty line separates entries.
-    virtual void Linha(const std::string& texto) = 0;
+    virtual void Anotar(const std::string& texto) = 0;
     // Before table n (1-based) of total.
     virtual void Progresso(std::size_t n, std::size_t total) = 0;
     // Something the technician must read apart from the log: an interrupted NLanc adjustment

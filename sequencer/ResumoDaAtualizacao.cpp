@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-void TColetorDaAtualizacao::Linha(const std::string& texto)
+void TColetorDaAtualizacao::Anotar(const std::string& texto)
 {
     if (seguinte_)
-        seguinte_->Linha(texto);
+        seguinte_->Anotar(texto);
 }
 
 void TColetorDaAtualizacao::Progresso(std::size_t n, std::size_t total)

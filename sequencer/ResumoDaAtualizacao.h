@@ -35,7 +35,7 @@ class TColetorDaAtualizacao : public TObservadorDaAtualizacao {
 public:
     explicit TColetorDaAtualizacao(TObservadorDaAtualizacao* seguinte = nullptr) : seguinte_(seguinte) {}
 
-    void Linha(const std::string& texto) override;
+    void Anotar(const std::string& texto) override;
     void Progresso(std::size_t n, std::size_t total) override;
     void Aviso(const std::string& texto) override;
     void Tabela(const ContadorDaTabela& contador) override;

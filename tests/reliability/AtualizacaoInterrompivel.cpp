@@ -16,7 +16,7 @@ namespace {
 // The run log goes to stdout, for the test to show when something went wrong.
 class ObservadorNaSaida : public TObservadorDaAtualizacao {
 public:
-    void Linha(const std::string& texto) override { std::printf("%s\n", texto.c_str()); }
+    void Anotar(const std::string& texto) override { std::printf("%s\n", texto.c_str()); }
     void Progresso(std::size_t, std::size_t) override {}
     void Aviso(const std::string& texto) override { std::printf("aviso: %s\n", texto.c_str()); }
 };

@@ -20,7 +20,7 @@ constexpr unsigned kChaveDuplicada = 1062;
 
 class SemRegistro : public TObservadorDaAtualizacao {
 public:
-    void Linha(const std::string&) override {}
+    void Anotar(const std::string&) override {}
     void Progresso(std::size_t, std::size_t) override {}
     void Aviso(const std::string&) override {}
 };

@@ -89,7 +89,7 @@ TEST_P(EscritaAjustada, TheRunStopsWithTheWarningAndTheEntryHoldsWhatItHeldInBot
     DoisModos modos(banco, dm, diario);
     const std::vector<std::string> antes = modos.Sequenciadores();
 
-    const auto [especificado, rapido] = modos.RodarNosDois(1);
+    const auto [especificado, rapido] = modos.AtualizarNosDois(1);
     for (const Desfecho* d : { &especificado, &rapido }) {
         SCOPED_TRACE(d == &rapido ? "fast mode" : "default mode");
         EXPECT_EQ(d->erro, "Data truncated for column 'sequencia' at row 1" + c.fimDaMensagem);
@@ -131,7 +131,7 @@ TEST_P(SemDescer, ACounterTheDataWouldLowerIsKeptAndSaidSoAndTheRunGoesOn)
     banco.exec(kTabelas);
     DoisModos modos(banco, dm, diario);
     modos.permitirDescer = false;
-    const auto [especificado, rapido] = modos.RodarNosDois(1);
+    const auto [especificado, rapido] = modos.AtualizarNosDois(1);
     for (const Desfecho* d : { &especificado, &rapido }) {
         SCOPED_TRACE(d == &rapido ? "fast mode" : "default mode");
         EXPECT_EQ(d->erro, "(nothing raised)");

@@ -263,7 +263,7 @@ TEST_P(ModoRapidoPorTabela, TheBatchedRunEndsAsTheTableByTableRun)
     banco.exec({ "insert into sequenciador values ('caixa', '118'), ('" + c.tabela + "', '1')" });
     banco.exec(c.tabelas);
     const auto& [filial, valor] = c.valores.front();
-    const auto [especificado, rapido] = modos.RodarNosDois(filial);
+    const auto [especificado, rapido] = modos.AtualizarNosDois(filial);
     EsperarIguais(especificado, rapido);
     // Only a value that its own statements fail on is left to them.
     const bool falha = valor.front() == '\'';
@@ -303,7 +303,7 @@ TEST_P(ModoRapidoNoGerado, BothModesGiveEveryTableTheSameValueOnTheGeneratedData
     const std::vector<std::string> antes = modos.Sequenciadores();
     std::vector<std::map<std::string, std::set<std::string>>> lidasPor;
     const std::size_t antesDosDois = banco.comandos(dm.Conexao.threadId()).size();
-    const auto [especificado, rapido] = modos.RodarNosDois(1);
+    const auto [especificado, rapido] = modos.AtualizarNosDois(1);
     ASSERT_TRUE(especificado.concluida) << especificado.erro;
     ASSERT_TRUE(rapido.concluida) << rapido.erro;
     const auto todos = banco.comandos(dm.Conexao.threadId());

@@ -129,7 +129,7 @@ TEST_P(ModoRapidoNoBanco, TheBatchedRunEndsAsTheTableByTableRun)
 {
     const CasoDeBanco& c = GetParam();
     banco.exec(c.banco);
-    const auto [especificado, rapido] = modos.RodarNosDois(1);
+    const auto [especificado, rapido] = modos.AtualizarNosDois(1);
     EsperarIguais(especificado, rapido);
     EXPECT_EQ(rapido.porTabela, c.porTabela);
     EXPECT_EQ(especificado.concluida, c.concluida) << especificado.erro;
@@ -173,7 +173,7 @@ TEST_P(ModoRapidoSemModoEstrito, ABatchWhoseReplaceCountsAWarningIsWrittenTableB
     DiretorioTemporario pasta;
     const TDiarioNlanc diario({ pasta.caminho() });
     DoisModos modos(banco, dm, diario);
-    const auto [especificado, rapido] = modos.RodarNosDois(1);
+    const auto [especificado, rapido] = modos.AtualizarNosDois(1);
     EsperarIguais(especificado, rapido);
     EXPECT_EQ(especificado.erro, c.erro);
     EXPECT_EQ(rapido.porTabela, c.porTabela);

@@ -18,7 +18,7 @@
 // the JSON report are made of.
 class RelatoCompleto : public TObservadorDaAtualizacao {
 public:
-    void Linha(const std::string& texto) override { chamadas.push_back("linha: " + texto); }
+    void Anotar(const std::string& texto) override { chamadas.push_back("linha: " + texto); }
     void Progresso(std::size_t n, std::size_t total) override
     {
         chamadas.push_back("progresso: " + std::to_string(n) + "/" + std::to_string(total));
@@ -92,7 +92,7 @@ public:
         return saida;
     }
 
-    Desfecho Rodar(std::int32_t filial, bool rapido)
+    Desfecho Atualizar(std::int32_t filial, bool rapido)
     {
         const std::size_t antes = banco_.comandos(dm_.Conexao.threadId()).size();
         RelatoCompleto relato;
@@ -123,7 +123,7 @@ public:
     bool permitirDescer = true;
 
     // The default run, then the fast one from the same sequencer rows.
-    std::pair<Desfecho, Desfecho> RodarNosDois(std::int32_t filial)
+    std::pair<Desfecho, Desfecho> AtualizarNosDois(std::int32_t filial)
     {
         std::vector<std::string> guardadas;
         for (const std::string t : { "sequenciador", "sequenciador64" }) {
@@ -136,10 +136,10 @@ public:
             }
         }
         dm_.AbreSequenciador(guardadas.size() == 2);
-        Desfecho especificado = Rodar(filial, false);
+        Desfecho especificado = Atualizar(filial, false);
         for (const std::string& t : guardadas)
             banco_.exec({ "delete from " + t, "insert into " + t + " select * from zz_copia_" + t });
-        Desfecho rapido = Rodar(filial, true);
+        Desfecho rapido = Atualizar(filial, true);
         return { std::move(especificado), std::move(rapido) };
     }
 

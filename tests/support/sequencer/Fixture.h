@@ -15,7 +15,7 @@
 // The run log and progress as a window would receive them.
 class RegistroDeTeste : public TObservadorDaAtualizacao {
 public:
-    void Linha(const std::string& texto) override
+    void Anotar(const std::string& texto) override
     {
         std::lock_guard trava(mutex_);
         linhas_.push_back(texto);
