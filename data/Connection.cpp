@@ -261,6 +261,30 @@ bool ErroDoServidor::LinhaMudou() const
     return codigo_ == ER_CHECKREAD;
 }
 
+ClasseDoErro ErroDoServidor::classe() const
+{
+    if (SemLigacao())
+        return { TipoDoErro::SemLigacao, codigo_ };
+    if (SemPermissao())
+        return { TipoDoErro::SemPermissao, codigo_ };
+    if (EsperaPorTrava())
+        return { TipoDoErro::EsperaPorTrava, codigo_ };
+    return { TipoDoErro::Outro, codigo_ };
+}
+
+ClasseDoErro ErroSemConexao::classe() const
+{
+    ClasseDoErro classe = ErroDoServidor::classe();
+    classe.semConexao = true;
+    return classe;
+}
+
+ClasseDoErro ClasseDe(const std::exception& erro)
+{
+    const auto* geral = dynamic_cast<const ErroGeral*>(&erro);
+    return geral != nullptr ? geral->classe() : ClasseDoErro {};
+}
+
 void Connection::HandleCloser::operator()(st_mysql* m) const
 {
     mysql_close(m);

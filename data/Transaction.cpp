@@ -1,26 +1,62 @@
 #include "Transaction.h"
 
+#include "AutocommitOff.h"
 #include "Connection.h"
+#include "Erros.h"
 
-Transaction::Transaction(Connection& connection)
-    : connection_(connection)
+#include <utility>
+
+namespace {
+
+void rollBack(Connection& connection)
+{
+    try {
+        connection.execute("rollback");
+    } catch (const std::exception&) {
+        connection.cancel();
+        throw;
+    }
+}
+
+} // namespace
+
+Transaction::Transaction(AutocommitOff& session)
+    : connection_(&session.connection_)
+{
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : connection_(std::exchange(other.connection_, nullptr))
 {
 }
 
 Transaction::~Transaction()
 {
-    if (committed_)
+    if (connection_ == nullptr)
         return;
     try {
-        connection_.execute("rollback");
+        rollBack(*connection_);
     } catch (const std::exception&) {
-        // A lost session's transaction is rolled back by the server; a live one's is rolled back
-        // again by the AutocommitOff that it runs under.
+        // The link is dropped: the next statement tells of it.
     }
 }
 
 void Transaction::commit()
 {
-    connection_.execute("commit");
-    committed_ = true;
+    open().execute("commit");
+    connection_ = nullptr;
+}
+
+void Transaction::rollback()
+{
+    Connection& connection = open();
+    connection_ = nullptr;
+    rollBack(connection);
+}
+
+Connection& Transaction::open() const
+{
+    if (connection_ == nullptr)
+        throw ErroGeral("The transaction has ended");
+    return *connection_;
 }

@@ -18,9 +18,10 @@ std::optional<std::string> AbrirAtualizacao(TDM& dm, const std::string& CodFisic
 
 DesfechoDaAtualizacao DesfechoAntesDaAtualizacao(const std::exception& erro)
 {
-    if (dynamic_cast<const ErroFilialRecusada*>(&erro) != nullptr)
+    const ClasseDoErro classe = ClasseDe(erro);
+    if (classe.tipo == TipoDoErro::FilialRecusada)
         return DesfechoDaAtualizacao::FilialRecusada;
-    if (dynamic_cast<const ErroSemConexao*>(&erro) != nullptr)
+    if (classe.semConexao)
         return DesfechoDaAtualizacao::SemConexao;
     return DesfechoDaAtualizacao::NaoIniciada;
 }

@@ -14,11 +14,5 @@
 // failure to connect or log in raises ErroSemConexao, with the client library's message and number.
 std::optional<std::string> AbrirAtualizacao(TDM& dm, const std::string& CodFisica, const TDiarioNlanc& diario);
 
-// The number is 0 when the library was not reached (the settings file, the password).
-class ErroSemConexao : public ErroDoServidor {
-public:
-    using ErroDoServidor::ErroDoServidor;
-};
-
 // How a run ended that an error before its first statement (the opening, the branch check) stopped.
 DesfechoDaAtualizacao DesfechoAntesDaAtualizacao(const std::exception& erro);

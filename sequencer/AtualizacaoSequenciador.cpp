@@ -136,9 +136,9 @@ ResultadoDaAtualizacao TAtualizacaoSequenciador::Executar(OpcaoNlanc nlanc)
     entradas_.Ler(dm_.Conexao);
     // Each counter's check and write are then one transaction, begun by the check's locking read.
     AutocommitOff semAutocommit(dm_.Conexao);
-    const bool todas = ultimaChave_.ModoRapido() ? AtualizarEmLote(resultado)
+    const bool todas = ultimaChave_.ModoRapido() ? AtualizarEmLote(semAutocommit, resultado)
                                                  : PercorrerTabelas([&](const std::string& nome, bool em64) {
-                                                       AtualizarOuAnotarFalha(nome, em64, resultado);
+                                                       AtualizarOuAnotarFalha(semAutocommit, nome, em64, resultado);
                                                        return true;
                                                    });
     if (!todas)
@@ -164,7 +164,7 @@ bool TAtualizacaoSequenciador::PercorrerTabelas(const std::function<bool(const s
     return true;
 }
 
-bool TAtualizacaoSequenciador::AtualizarEmLote(ResultadoDaAtualizacao& resultado)
+bool TAtualizacaoSequenciador::AtualizarEmLote(AutocommitOff& semAutocommit, ResultadoDaAtualizacao& resultado)
 {
     TLeituraEmLote leitura(dm_.Conexao, ultimaChave_);
     std::vector<TLeituraEmLote::Tabela> lidas = leitura.Ler();
@@ -173,16 +173,16 @@ bool TAtualizacaoSequenciador::AtualizarEmLote(ResultadoDaAtualizacao& resultado
             return false;
         const std::vector<Assentada> lote = ProximoLote(i, lidas, leitura);
         if (lote.empty()) {
-            AtualizarSozinha(i++, resultado, 0);
+            AtualizarSozinha(semAutocommit, i++, resultado, 0);
             continue;
         }
         if (lote.front().semLote) {
-            if (!GravarSemLote(lote.front()))
-                AtualizarSozinha(i, resultado, 1);
+            if (!GravarSemLote(semAutocommit, lote.front()))
+                AtualizarSozinha(semAutocommit, i, resultado, 1);
             ++i;
             continue;
         }
-        const auto gravadas = GravarJuntas(lote);
+        const auto gravadas = GravarJuntas(semAutocommit, lote);
         if (!gravadas) {
             // Each counter then goes alone, its table read again, as in the default mode.
             for (const Assentada& a : lote) {
@@ -201,7 +201,7 @@ bool TAtualizacaoSequenciador::AtualizarEmLote(ResultadoDaAtualizacao& resultado
         // A counter that the batch left because its entry moved since its reading: its table is
         // read again, as after a table's first try.
         if (i <= lote.back().posicao)
-            AtualizarSozinha(i++, resultado, 1);
+            AtualizarSozinha(semAutocommit, i++, resultado, 1);
     }
     return true;
 }
@@ -224,12 +224,12 @@ std::vector<TAtualizacaoSequenciador::Assentada> TAtualizacaoSequenciador::Proxi
     return lote;
 }
 
-bool TAtualizacaoSequenciador::GravarSemLote(const Assentada& a)
+bool TAtualizacaoSequenciador::GravarSemLote(AutocommitOff& semAutocommit, const Assentada& a)
 {
     observador_.Progresso(a.posicao + 1, kTotalDeTabelas);
     try {
         const Leitura antes { { chave(a.entrada), a.antes } };
-        const Escrita escrita = GravarSeNaoMudou(a.entrada, *a.valor, antes);
+        const Escrita escrita = GravarSeNaoMudou(semAutocommit, a.entrada, *a.valor, antes);
         if (escrita == Escrita::EntradaMudou)
             return false;
         AnunciarGravada(a.tabela, escrita, a.entrada, a.antes, *a.valor);
@@ -240,7 +240,8 @@ bool TAtualizacaoSequenciador::GravarSemLote(const Assentada& a)
     }
 }
 
-std::optional<std::size_t> TAtualizacaoSequenciador::GravarJuntas(const std::vector<Assentada>& lote)
+std::optional<std::size_t> TAtualizacaoSequenciador::GravarJuntas(
+    AutocommitOff& semAutocommit, const std::vector<Assentada>& lote)
 {
     std::vector<TEscritaEmLote::Escrita> escritas;
     for (const Assentada& a : lote) {
@@ -251,15 +252,15 @@ std::optional<std::size_t> TAtualizacaoSequenciador::GravarJuntas(const std::vec
     }
     if (escritas.empty())
         return 0;
-    return TEscritaEmLote(dm_.Conexao).Gravar(escritas);
+    return TEscritaEmLote(dm_.Conexao, semAutocommit).Gravar(escritas);
 }
 
 void TAtualizacaoSequenciador::AtualizarSozinha(
-    std::size_t posicao, ResultadoDaAtualizacao& resultado, int primeiraTentativa)
+    AutocommitOff& semAutocommit, std::size_t posicao, ResultadoDaAtualizacao& resultado, int primeiraTentativa)
 {
     observador_.Progresso(posicao + 1, kTotalDeTabelas);
     const NomeDoCatalogo nome = NomeNaOrdem(posicao);
-    AtualizarOuAnotarFalha(std::string(nome.nome), nome.em64, resultado, primeiraTentativa);
+    AtualizarOuAnotarFalha(semAutocommit, std::string(nome.nome), nome.em64, resultado, primeiraTentativa);
 }
 
 std::optional<TAtualizacaoSequenciador::Assentada> TAtualizacaoSequenciador::Assentar(
@@ -315,14 +316,14 @@ void TAtualizacaoSequenciador::AnunciarGravada(const std::string& tabela, Escrit
     observador_.Tabela(contador(tabela, ContadorDaTabela::Situacao::Gravado, entrada, antes, valor));
 }
 
-void TAtualizacaoSequenciador::AtualizarOuAnotarFalha(
+void TAtualizacaoSequenciador::AtualizarOuAnotarFalha(AutocommitOff& semAutocommit,
     const std::string& tabela, bool em64, ResultadoDaAtualizacao& resultado, int primeiraTentativa)
 {
     try {
         if (primeiraTentativa == 0)
-            AtualizarTabela(tabela, em64, resultado);
+            AtualizarTabela(semAutocommit, tabela, em64, resultado);
         else
-            GravarTabela(tabela, em64, primeiraTentativa);
+            GravarTabela(semAutocommit, tabela, em64, primeiraTentativa);
     } catch (const std::exception& e) {
         observador_.Tabela({ tabela, ContadorDaTabela::Situacao::Falhou, {}, {}, {}, 0, e.what() });
         throw;
@@ -362,17 +363,19 @@ bool TAtualizacaoSequenciador::AjustarNlanc(OpcaoNlanc nlanc)
     return true;
 }
 
-void TAtualizacaoSequenciador::AtualizarTabela(const std::string& tabela, bool em64, ResultadoDaAtualizacao& resultado)
+void TAtualizacaoSequenciador::AtualizarTabela(
+    AutocommitOff& semAutocommit, const std::string& tabela, bool em64, ResultadoDaAtualizacao& resultado)
 {
     if (!ultimaChave_.TabelaExiste(tabela)) {
         resultado.NaoEncontradas.push_back(tabela);
         observador_.Tabela({ tabela, ContadorDaTabela::Situacao::NaoEncontrada, {}, {}, {}, 0, {} });
         return;
     }
-    GravarTabela(tabela, em64, 0);
+    GravarTabela(semAutocommit, tabela, em64, 0);
 }
 
-void TAtualizacaoSequenciador::GravarTabela(const std::string& tabela, bool em64, int primeiraTentativa)
+void TAtualizacaoSequenciador::GravarTabela(
+    AutocommitOff& semAutocommit, const std::string& tabela, bool em64, int primeiraTentativa)
 {
     // Where the value may go is read before the table; for a PAF table only its write decides.
     const std::vector<Entrada> candidatas = TabelaPaf(tabela) && !em64
@@ -382,7 +385,7 @@ void TAtualizacaoSequenciador::GravarTabela(const std::string& tabela, bool em64
         // The entries as the run began, unless a table read again needs them as they are now.
         const Leitura antes = tentativa == 0 ? EntradasDoInicio(candidatas) : LerEntradas(candidatas);
         const std::int64_t valor = ultimaChave_.UltimoCodigo(tabela);
-        const Escrita escrita = GravarSeNaoMudou(Destino(tabela, em64), valor, antes);
+        const Escrita escrita = GravarSeNaoMudou(semAutocommit, Destino(tabela, em64), valor, antes);
         if (escrita != Escrita::EntradaMudou) {
             const auto* lida = leituraDe(antes, gravada_);
             AnunciarGravada(tabela, escrita, gravada_, lida ? *lida : std::nullopt, valor);
@@ -399,19 +402,21 @@ TAtualizacaoSequenciador::Entrada TAtualizacaoSequenciador::Destino(const std::s
     return destino(Tabela, em64, !em64 && TabelaPaf(Tabela) && UsaSequenciador64());
 }
 
-bool TAtualizacaoSequenciador::GravaSequenciaPaf(const std::string& Tabela, const std::string& Valor, const Leitura& antes)
+bool TAtualizacaoSequenciador::GravaSequenciaPaf(
+    AutocommitOff& semAutocommit, const std::string& Tabela, const std::string& Valor, const Leitura& antes)
 {
-    return GravarSeNaoMudou(Destino(Tabela, false), TextoParaInt64(Valor), antes) != Escrita::EntradaMudou;
+    return GravarSeNaoMudou(semAutocommit, Destino(Tabela, false), TextoParaInt64(Valor), antes)
+        != Escrita::EntradaMudou;
 }
 
 TAtualizacaoSequenciador::Escrita TAtualizacaoSequenciador::GravarSeNaoMudou(
-    const Entrada& entrada, std::int64_t valor, const Leitura& antes)
+    AutocommitOff& semAutocommit, const Entrada& entrada, std::int64_t valor, const Leitura& antes)
 {
     const auto* lida = leituraDe(antes, entrada);
     if (lida == nullptr)
         return Escrita::EntradaMudou;
     // The check of an entry and its new value, as one unit: a till's increment waits for it.
-    Transaction transacao(dm_.Conexao);
+    Transaction transacao(semAutocommit);
     try {
         if (LerEntrada(entrada, " for update") != *lida)
             return Escrita::EntradaMudou;

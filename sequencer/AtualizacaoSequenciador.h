@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class AutocommitOff;
+
 struct ResultadoDaAtualizacao {
     bool concluida = false; // false when stopped on request
     std::vector<std::string> NaoEncontradas;
@@ -73,8 +75,10 @@ public:
     // What became of a counter's write.
     enum class Escrita { EntradaMudou, Gravada, Mantida };
 
-    // Writes a PAF table's value where UsaSequenciador64 says; false when its entry moved.
-    bool GravaSequenciaPaf(const std::string& Tabela, const std::string& Valor, const Leitura& antes);
+    // Writes a PAF table's value where UsaSequenciador64 says, in a transaction of the session
+    // that semAutocommit holds; false when its entry moved.
+    bool GravaSequenciaPaf(
+        AutocommitOff& semAutocommit, const std::string& Tabela, const std::string& Valor, const Leitura& antes);
     bool UsaSequenciador64();
     bool ExisteSequenciador64();
     bool Sequenciador64SemPaf();
@@ -90,17 +94,20 @@ private:
     bool PercorrerTabelas(const std::function<bool(const std::string& Tabela, bool em64)>& passo);
     // Where a table's counter goes; for a PAF table the sequencer's layout decides, asked then.
     Entrada Destino(const std::string& Tabela, bool em64);
-    void AtualizarTabela(const std::string& Tabela, bool em64, ResultadoDaAtualizacao& resultado);
+    // The writing steps take the run's session without autocommit: each counter's check and
+    // write are a transaction of it.
+    void AtualizarTabela(
+        AutocommitOff& semAutocommit, const std::string& Tabela, bool em64, ResultadoDaAtualizacao& resultado);
     // Its readings and write, from the given try on.
-    void GravarTabela(const std::string& Tabela, bool em64, int primeiraTentativa);
+    void GravarTabela(AutocommitOff& semAutocommit, const std::string& Tabela, bool em64, int primeiraTentativa);
     // AtualizarTabela, or from a later try GravarTabela; a table's error goes to the record first.
-    void AtualizarOuAnotarFalha(
-        const std::string& Tabela, bool em64, ResultadoDaAtualizacao& resultado, int primeiraTentativa = 0);
+    void AtualizarOuAnotarFalha(AutocommitOff& semAutocommit, const std::string& Tabela, bool em64,
+        ResultadoDaAtualizacao& resultado, int primeiraTentativa = 0);
 
     // The fast mode's walk over the tables: every table read at once, then the counters of each
     // run of tables that the readings settle written together; a table they leave open, or whose
     // batch fails, goes through AtualizarOuAnotarFalha. False when stopped.
-    bool AtualizarEmLote(ResultadoDaAtualizacao& resultado);
+    bool AtualizarEmLote(AutocommitOff& semAutocommit, ResultadoDaAtualizacao& resultado);
     // A table that the batched readings settle: not found, or its value and where it goes.
     struct Assentada {
         std::size_t posicao;
@@ -121,20 +128,22 @@ private:
         std::size_t posicao, const TLeituraEmLote::Tabela& lida, const TLeituraEmLote& leitura);
     // The counters of the settled tables, from the first, up to one whose entry moved: how many
     // were written, or nothing when the batch wrote none and must go table by table.
-    std::optional<std::size_t> GravarJuntas(const std::vector<Assentada>& lote);
+    std::optional<std::size_t> GravarJuntas(AutocommitOff& semAutocommit, const std::vector<Assentada>& lote);
     // What the run says of a table settled and, with a value, written or kept.
     void Anunciar(const Assentada& assentada, ResultadoDaAtualizacao& resultado);
     // A settled table whose counter goes alone, with its batched reading: false when its entry
     // moved since, and the table must be read again.
-    bool GravarSemLote(const Assentada& assentada);
+    bool GravarSemLote(AutocommitOff& semAutocommit, const Assentada& assentada);
     // The log's three lines and the record's entry of a counter written or kept.
     void AnunciarGravada(const std::string& Tabela, Escrita escrita, const Entrada& entrada,
         const std::optional<std::string>& antes, std::int64_t valor);
     // The table at that position alone, with its progress.
-    void AtualizarSozinha(std::size_t posicao, ResultadoDaAtualizacao& resultado, int primeiraTentativa);
+    void AtualizarSozinha(
+        AutocommitOff& semAutocommit, std::size_t posicao, ResultadoDaAtualizacao& resultado, int primeiraTentativa);
     void PreverTabela(const std::string& Tabela, bool em64);
     void PreverNlanc();
-    Escrita GravarSeNaoMudou(const Entrada& entrada, std::int64_t valor, const Leitura& antes);
+    Escrita GravarSeNaoMudou(
+        AutocommitOff& semAutocommit, const Entrada& entrada, std::int64_t valor, const Leitura& antes);
     // A write that the server fitted to its column, on a table that keeps it: the entry is given
     // back what it held (or removed, when it was not there) and the error says so.
     [[noreturn]] void ReporValorAntigo(

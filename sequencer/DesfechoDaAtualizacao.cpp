@@ -1,8 +1,5 @@
 #include "DesfechoDaAtualizacao.h"
 
-#include "Erros.h"
-#include "FilialDaAtualizacao.h"
-
 #include <array>
 #include <utility>
 
@@ -29,17 +26,6 @@ constexpr std::array kTipos = {
     std::pair { TipoDoErro::Outro, SentidoDoTipo { "outro", "outro" } },
 };
 
-TipoDoErro tipoDoServidor(const ErroDoServidor& erro)
-{
-    if (erro.SemLigacao())
-        return TipoDoErro::SemLigacao;
-    if (erro.SemPermissao())
-        return TipoDoErro::SemPermissao;
-    if (erro.EsperaPorTrava())
-        return TipoDoErro::EsperaPorTrava;
-    return TipoDoErro::Outro;
-}
-
 } // namespace
 
 const SentidoDoDesfecho& SentidoDe(DesfechoDaAtualizacao desfecho)
@@ -54,11 +40,8 @@ const SentidoDoDesfecho& SentidoDe(DesfechoDaAtualizacao desfecho)
 
 ErroDaAtualizacao ErroDe(const std::exception& erro)
 {
-    if (dynamic_cast<const ErroFilialRecusada*>(&erro) != nullptr)
-        return { erro.what(), 0, TipoDoErro::FilialRecusada };
-    if (const auto* doServidor = dynamic_cast<const ErroDoServidor*>(&erro))
-        return { erro.what(), doServidor->codigo(), tipoDoServidor(*doServidor) };
-    return { erro.what(), 0, TipoDoErro::Outro };
+    const ClasseDoErro classe = ClasseDe(erro);
+    return { erro.what(), classe.codigo, classe.tipo };
 }
 
 const SentidoDoTipo& SentidoDe(TipoDoErro tipo)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Erros.h"
+
 #include <exception>
 #include <string>
 
@@ -31,16 +33,6 @@ struct SentidoDoDesfecho {
 };
 const SentidoDoDesfecho& SentidoDe(DesfechoDaAtualizacao desfecho);
 
-// What kind of error ended a run: what the support does next depends on it.
-enum class TipoDoErro {
-    Nenhum,
-    SemLigacao,     // the link was lost, or never made
-    SemPermissao,   // the login or a right was refused
-    EsperaPorTrava, // a lock was not granted in time
-    FilialRecusada, // the branch check refused the run
-    Outro,
-};
-
 // The error a run ended with, as its record, its report and its exit status need it.
 struct ErroDaAtualizacao {
     std::string mensagem;
@@ -49,7 +41,7 @@ struct ErroDaAtualizacao {
     TipoDoErro tipo = TipoDoErro::Nenhum;
 };
 
-// An error as the run caught it, with its number and kind.
+// An error as the run caught it, with its number and kind (ClasseDe).
 ErroDaAtualizacao ErroDe(const std::exception& erro);
 
 // Each kind of error as the record and the console's report name it.

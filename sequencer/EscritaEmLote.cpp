@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
-TEscritaEmLote::TEscritaEmLote(Connection& conexao)
+TEscritaEmLote::TEscritaEmLote(Connection& conexao, AutocommitOff& semAutocommit)
     : conexao_(conexao)
+    , semAutocommit_(semAutocommit)
 {
 }
 
@@ -14,7 +15,7 @@ std::optional<std::size_t> TEscritaEmLote::Gravar(const std::vector<Escrita>& es
 {
     try {
         // The checks and the writes as one unit: a till's increment waits for the commit.
-        Transaction transacao(conexao_);
+        Transaction transacao(semAutocommit_);
         const auto atuais = LerParaGravar(escritas);
         if (!atuais)
             return std::nullopt;

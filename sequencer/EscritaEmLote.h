@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class AutocommitOff;
+
 // The fast mode's writes of several counters in one transaction: one locking read of their
 // entries for each sequencer table, the REPLACEs in one packet, and one commit.
 class TEscritaEmLote {
@@ -21,7 +23,8 @@ public:
         std::string replace;
     };
 
-    explicit TEscritaEmLote(Connection& conexao);
+    // The connection that semAutocommit holds without autocommit.
+    TEscritaEmLote(Connection& conexao, AutocommitOff& semAutocommit);
 
     // Writes the counters from the first up to the first whose entry moved since its reading,
     // and commits them: how many. Nothing is written, and nothing returned, when the batch meets
@@ -34,4 +37,5 @@ private:
     std::optional<std::vector<std::optional<std::string>>> LerParaGravar(const std::vector<Escrita>& escritas);
 
     Connection& conexao_;
+    AutocommitOff& semAutocommit_;
 };

@@ -24,4 +24,5 @@ extern const char* const kFilialNaoEncontrada;
 class ErroFilialRecusada : public ErroGeral {
 public:
     ErroFilialRecusada() : ErroGeral(kFilialNaoEncontrada) {}
+    ClasseDoErro classe() const override { return { TipoDoErro::FilialRecusada }; }
 };

@@ -1,3 +1,4 @@
+#include "AutocommitOff.h"
 #include "Casos.h"
 #include "Catalogo.h"
 #include "Fixture.h"
@@ -185,7 +186,8 @@ TEST_P(AtualizacaoPaf, PafValuesGoWhereSequenciador64Says)
     // Neither entry existed when the table's reading began.
     const TAtualizacaoSequenciador::Leitura antes
         = { { "sequenciador/paf_req25_r06", std::nullopt }, { "sequenciador64/paf_req25_r06ex", std::nullopt } };
-    EXPECT_TRUE(atualizacao.GravaSequenciaPaf("paf_req25_r06", "4", antes));
+    AutocommitOff semAutocommit(dm.Conexao);
+    EXPECT_TRUE(atualizacao.GravaSequenciaPaf(semAutocommit, "paf_req25_r06", "4", antes));
 
     auto enviadosAqui = enviados();
     ASSERT_EQ(enviadosAqui.size(), c.consultasPaf.size() + 1);

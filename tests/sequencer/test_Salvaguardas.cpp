@@ -146,7 +146,7 @@ TEST_F(Salvaguardas, AnEntryChangedSinceTheTablesReadingMovedAlsoUnderSnapshotIs
     caixa.execute("update sequenciador set sequencia = '2' where nome_arquivo = 'clientes'");
 
     const TAtualizacaoSequenciador::Leitura antes { { "sequenciador/clientes", "1" } };
-    EXPECT_FALSE(atualizacao.GravaSequenciaPaf("clientes", "4", antes));
+    EXPECT_FALSE(atualizacao.GravaSequenciaPaf(semAutocommit, "clientes", "4", antes));
     semAutocommit.restore();
     EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "2");
 }
