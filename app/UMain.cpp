@@ -149,16 +149,15 @@ void TFMain::FormCreate()
 {
     // The program's own directory is read here too, so that a failure there is shown.
     try {
-        const Configuracao ini = LerConfiguracao(dm_.ArquivoIni());
-        codFisica_ = ini.codFisica;
-        servidor_ = texto(ini.servidor);
+        ini_ = LerConfiguracao(dm_.ArquivoIni());
+        servidor_ = texto(ini_.servidor);
     } catch (const std::exception&) {
         // Told from the message loop, as the server's step's end is.
         QTimer::singleShot(0, this, [this, erro = std::current_exception()] { TerminarAbertura({ {}, erro }); });
         return;
     }
     Esperar<std::optional<std::string>>(
-        [this] { return AbrirAtualizacao(dm_, codFisica_, DiarioNlancDoIni(dm_.ArquivoIni())); }, {},
+        [this] { return AbrirAtualizacao(dm_, ini_, DiarioNlancDoIni(dm_.ArquivoIni())); }, {},
         [this](DesfechoDoPasso<std::optional<std::string>> desfecho) { TerminarAbertura(std::move(desfecho)); });
 }
 
@@ -301,7 +300,7 @@ void TFMain::BtnAtualizarClick()
 void TFMain::VerificarFilial(bool paraAtualizacao, std::function<void(std::int32_t filial)> depois)
 {
     Esperar<std::int32_t>(
-        [this] { return FilialParaAtualizacao(dm_, codFisica_, [this] { return espera_.Abandonada(); }); },
+        [this] { return FilialParaAtualizacao(dm_, ini_.codFisica, [this] { return espera_.Abandonada(); }); },
         [this] { dm_.Conexao.cancel(); },
         [this, paraAtualizacao, depois = std::move(depois)](const DesfechoDoPasso<std::int32_t>& desfecho) {
             FilialVerificada(paraAtualizacao, desfecho, depois);
@@ -340,7 +339,7 @@ void TFMain::MostrarPrevia()
 void TFMain::AbrirPrevia(std::int32_t filial)
 {
     previa_ = std::make_unique<TFPreviaDaAtualizacao>(dm_, filial, chkNumlanc->isChecked(),
-        DiarioNlancDoIni(dm_.ArquivoIni()), LerConfiguracao(dm_.ArquivoIni()).rapido);
+        DiarioNlancDoIni(dm_.ArquivoIni()), ini_.rapido);
     previa_->setModal(true);
     // From the message loop, as a modal window's end always came: the window's own closing may
     // be what closed it.
@@ -368,7 +367,7 @@ ResumoDaAtualizacao TFMain::InicioDoResumo() const
 {
     ResumoDaAtualizacao resumo;
     resumo.programa = "janela";
-    resumo.codFisica = codFisica_;
+    resumo.codFisica = ini_.codFisica;
     // The settings that connected, which a later change of the file does not touch.
     if (const auto conexao = dm_.ConexaoEmUso()) {
         resumo.servidor = conexao->host;
@@ -417,9 +416,8 @@ void TFMain::ComecarAtualizacao(std::int32_t filial, OpcaoNlanc nlanc)
 {
     emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(dm_, filial, nlanc, DiarioNlancDoIni(dm_.ArquivoIni()));
     emSegundoPlano_->RegistrarEm(InicioDoResumo(), pastasDosRegistros_);
-    const Configuracao ini = LerConfiguracao(dm_.ArquivoIni());
-    emSegundoPlano_->UsarModoRapido(ini.rapido);
-    emSegundoPlano_->PermitirDescer(ini.descer);
+    emSegundoPlano_->UsarModoRapido(ini_.rapido);
+    emSegundoPlano_->PermitirDescer(ini_.descer);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaAnotada, andamento_.get(), &TAndamentoNaTela::Anotar);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, andamento_.get(), &TAndamentoNaTela::Avancar);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::AvisoRecebido, this, &TFMain::AvisoDaAtualizacao);

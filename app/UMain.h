@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AndamentoNaTela.h"
+#include "Configuracao.h"
 #include "EsperaPeloServidor.h"
 #include "Mensagens.h"
 #include "AtualizacaoEmSegundoPlano.h"
@@ -132,9 +133,10 @@ private:
 
     TDM& dm_;
     TCaixasDeMensagem& caixas_;
-    // Read at start-up: the branch code, for a run that has to connect again after a failed
-    // start-up, and the server that the waits name.
-    std::string codFisica_;
+    // The settings file, read once at start-up: what it connects with, the branch code (also for a
+    // run that has to connect again after a failed start-up), each run's modes, and the server
+    // that the waits name.
+    Configuracao ini_;
     QString servidor_;
     TEsperaPeloServidor espera_;
     Estado estado_ = Estado::Livre;

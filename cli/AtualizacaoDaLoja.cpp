@@ -185,7 +185,7 @@ int TAtualizacaoDaLoja::Executar()
     // As the window opens: connect, the branch, the listing, a journal left behind.
     std::int32_t filial = 0;
     try {
-        if (const auto aviso = AbrirAtualizacao(dm_, ini_.configuracao.codFisica, diario))
+        if (const auto aviso = AbrirAtualizacao(dm_, ini_.configuracao, diario))
             observador_->Aviso(*aviso);
         if (interrompida())
             return Encerrar(DesfechoDaAtualizacao::Parada, {});

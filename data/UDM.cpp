@@ -53,12 +53,21 @@ std::filesystem::path TDM::ArquivoIni() const
 
 void TDM::ConectarPeloIni()
 {
-    LerIniEConectar(ArquivoIni(), "ip", porta_);
+    ConectarPeloIni(LerConfiguracao(ArquivoIni()));
+}
+
+void TDM::ConectarPeloIni(const Configuracao& Ini)
+{
+    ConectarCom(Ini, porta_);
 }
 
 void TDM::LerIniEConectar(const std::filesystem::path& ArquivoIni, const std::string& Secao, unsigned Porta)
 {
-    const Configuracao ini = LerConfiguracao(ArquivoIni, Secao);
+    ConectarCom(LerConfiguracao(ArquivoIni, Secao), Porta);
+}
+
+void TDM::ConectarCom(const Configuracao& ini, unsigned Porta)
+{
     exigirTls_ = ini.exigirTls;
     tlsCa_ = ini.tlsCa;
     Conectar(ini.servidor, ini.banco, ini.usuario, SenhaDoArquivo(ini.senhaCifrada), Porta);

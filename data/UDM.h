@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Command.h"
+#include "Configuracao.h"
 #include "Connection.h"
 #include "DataSet.h"
 #include "Field.h"
@@ -27,8 +28,10 @@ public:
     // The settings file this data module reads. Raises when the program's directory is unknown.
     std::filesystem::path ArquivoIni() const;
 
-    // Connects with the settings file.
+    // Connects with the settings file, read here.
     void ConectarPeloIni();
+    // Connects with what the settings file held, read once by the caller for the whole run.
+    void ConectarPeloIni(const Configuracao& Ini);
     void LerIniEConectar(const std::filesystem::path& ArquivoIni, const std::string& Secao, unsigned Porta);
     void Conectar(const std::string& Servidor, const std::string& Banco, const std::string& Usuario,
         const std::string& Senha, unsigned Porta);
@@ -63,6 +66,7 @@ public:
     DataSet QSeq;
 
 private:
+    void ConectarCom(const Configuracao& ini, unsigned Porta);
     // A server that compares the password's bytes may know either form of a non-ASCII one.
     void AbrirComAsDuasFormasDaSenha(ConnectionSettings settings);
 

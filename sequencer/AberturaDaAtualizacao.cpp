@@ -3,16 +3,16 @@
 #include "AjusteNlanc.h"
 #include "FilialDaAtualizacao.h"
 
-std::optional<std::string> AbrirAtualizacao(TDM& dm, const std::string& CodFisica, const TDiarioNlanc& diario)
+std::optional<std::string> AbrirAtualizacao(TDM& dm, const Configuracao& ini, const TDiarioNlanc& diario)
 {
     try {
-        dm.ConectarPeloIni();
+        dm.ConectarPeloIni(ini);
     } catch (const ErroDoServidor& e) {
         throw ErroSemConexao(e.codigo(), e.what());
     } catch (const std::exception& e) {
         throw ErroSemConexao(0, e.what());
     }
-    AbrirFilialESequenciador(dm, CodFisica);
+    AbrirFilialESequenciador(dm, ini.codFisica);
     return RecuperarAjusteNaAbertura(dm, diario);
 }
 
