@@ -1,5 +1,6 @@
 #include "AtualizacaoEmSegundoPlano.h"
 
+#include "ExecucaoDaAtualizacao.h"
 #include "FimDaAtualizacao.h"
 #include "ThreadDaJanela.h"
 
@@ -57,35 +58,17 @@ void TAtualizacaoEmSegundoPlano::Aguardar()
 
 void TAtualizacaoEmSegundoPlano::Executar(bool previa)
 {
-    DesfechoDaAtualizacao desfecho = DesfechoDaAtualizacao::Falhou;
+    const ExecucaoDaAtualizacao execucao = ExecutarAtualizacao(atualizacao_, previa, nlanc_);
     QStringList naoEncontradas;
-    ErroDaAtualizacao erro;
-    try {
-        if (previa) {
-            desfecho = atualizacao_.Prever(nlanc_ != OpcaoNlanc::NaoAjustar) ? DesfechoDaAtualizacao::Concluida
-                                                                             : DesfechoDaAtualizacao::Parada;
-        } else {
-            const ResultadoDaAtualizacao resultado = atualizacao_.Executar(nlanc_);
-            for (const auto& nome : resultado.NaoEncontradas)
-                naoEncontradas << QString::fromStdString(nome);
-            desfecho = resultado.concluida ? DesfechoDaAtualizacao::Concluida : DesfechoDaAtualizacao::Parada;
-        }
-    } catch (const std::exception& e) {
-        // A statement that the stop cancelled fails as any other would: that is the stop.
-        if (atualizacao_.Cancelou())
-            desfecho = DesfechoDaAtualizacao::Parada;
-        else
-            erro = ErroDe(e);
-    }
-
-    // An error of the run's own is kept, also when a stop was asked at the same time. The record
-    // is written here, off the window's thread; one that cannot be written does not change the
-    // run, and the window's texts stay as they are: there is nowhere to say it.
-    EncerrarAtualizacao(coletor_.resumo, desfecho, erro, pastasDosRegistros_);
+    for (const auto& nome : execucao.naoEncontradas)
+        naoEncontradas << QString::fromStdString(nome);
+    // The record is written here, off the window's thread; one that cannot be written does not
+    // change the run, and the window's texts stay as they are: there is nowhere to say it.
+    EncerrarAtualizacao(coletor_.resumo, execucao.desfecho, execucao.erro, pastasDosRegistros_);
     // Here too, so that the window's thread, which destroys the run, never waits for a
     // cancellation's connect.
     atualizacao_.AguardarCancelamento();
-    emit Terminou(desfecho, naoEncontradas, QString::fromStdString(erro.mensagem));
+    emit Terminou(execucao.desfecho, naoEncontradas, QString::fromStdString(execucao.erro.mensagem));
 }
 
 void TAtualizacaoEmSegundoPlano::Anotar(const std::string& texto)

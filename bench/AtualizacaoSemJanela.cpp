@@ -14,6 +14,7 @@
 #include "AmbienteDeTeste.h"
 #include "AtualizacaoSequenciador.h"
 #include "Erros.h"
+#include "ExecucaoDaAtualizacao.h"
 #include "FilialDaAtualizacao.h"
 #include "MedidasDoProcesso.h"
 #include "UDM.h"
@@ -64,11 +65,14 @@ Medida Executar(TDM& dm, const std::string& codFisica, bool rapido = false)
     TAtualizacaoSequenciador atualizacao(
         dm, filial, observador, TDiarioNlanc({ std::filesystem::temp_directory_path() / "quorvel-bench-nlanc" }));
     atualizacao.UsarModoRapido(rapido);
-    const ResultadoDaAtualizacao resultado = atualizacao.Executar(OpcaoNlanc::NaoAjustar);
+    ExecucaoDaAtualizacao execucao = ExecutarAtualizacao(atualizacao, false, OpcaoNlanc::NaoAjustar);
     const auto fim = std::chrono::steady_clock::now();
-    if (!resultado.concluida)
+    // It leaves no record: a measure is of no store's run.
+    if (execucao.desfecho == DesfechoDaAtualizacao::Falhou)
+        throw std::runtime_error(execucao.erro.mensagem);
+    if (execucao.desfecho != DesfechoDaAtualizacao::Concluida)
         throw std::runtime_error("the run stopped before its end");
-    return { std::chrono::duration<double>(fim - inicio).count(), resultado.NaoEncontradas.size(),
+    return { std::chrono::duration<double>(fim - inicio).count(), execucao.naoEncontradas.size(),
         std::move(observador.linhas) };
 }
 

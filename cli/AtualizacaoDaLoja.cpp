@@ -4,6 +4,7 @@
 #include "AtualizacaoSequenciador.h"
 #include "DiarioNlanc.h"
 #include "Diretorios.h"
+#include "ExecucaoDaAtualizacao.h"
 #include "FilialDaAtualizacao.h"
 
 // Passes the run's reports on under the run's lock, which an end that does not wait for the run
@@ -206,23 +207,8 @@ int TAtualizacaoDaLoja::Executar()
     atualizacao.UsarModoRapido(opcoes_.rapido || ini_.configuracao.rapido);
     atualizacao.PermitirDescer(!opcoes_.semDescer && ini_.configuracao.descer);
     parada_->Acompanhar(atualizacao);
-    DesfechoDaAtualizacao desfecho = DesfechoDaAtualizacao::Concluida;
-    ErroDaAtualizacao erro;
-    try {
-        const bool concluida = opcoes_.previa ? atualizacao.Prever(opcoes_.nlanc)
-                                              : atualizacao.Executar(coletor_.resumo.nlanc).concluida;
-        desfecho = concluida ? DesfechoDaAtualizacao::Concluida : DesfechoDaAtualizacao::Parada;
-    } catch (const std::exception& e) {
-        // A statement that the Ctrl+C cancelled fails as any other would: that is the stop. An
-        // error of the run's own stays an error, also when a Ctrl+C came meanwhile.
-        if (atualizacao.Cancelou()) {
-            desfecho = DesfechoDaAtualizacao::Parada;
-        } else {
-            desfecho = DesfechoDaAtualizacao::Falhou;
-            erro = ErroDe(e);
-        }
-    }
+    const ExecucaoDaAtualizacao execucao = ExecutarAtualizacao(atualizacao, opcoes_.previa, coletor_.resumo.nlanc);
     parada_->Terminou();
     interrompida();
-    return Encerrar(desfecho, erro);
+    return Encerrar(execucao.desfecho, execucao.erro);
 }
