@@ -6,6 +6,7 @@
 #include "Diretorios.h"
 #include "ExecucaoDaAtualizacao.h"
 #include "FilialDaAtualizacao.h"
+#include "ParadaDoConsole.h"
 
 // Passes the run's reports on under the run's lock, which an end that does not wait for the run
 // (EncerrarComoParada) takes too.
@@ -48,47 +49,51 @@ private:
 };
 
 // What a stop reaches: the run once there is one; before it, the link, since nothing has been
-// written; after it, nothing.
+// written; after it, nothing. Whether one was asked is the console's.
 class TParadaDaLoja {
 public:
-    explicit TParadaDaLoja(TDM& dm) : dm_(dm) {}
+    TParadaDaLoja(TDM& dm, const TParadaDoConsole& console) : dm_(dm), console_(console) {}
 
     void Pedir()
     {
         std::lock_guard trava(mutex_);
-        pedida_ = true;
         if (atualizacao_ != nullptr)
             atualizacao_->Parar();
-        else if (!depoisDaAtualizacao_)
+        else if (!comecou_)
             dm_.Conexao.cancel();
     }
-    bool Pedida() const { return pedida_; }
     bool NoInseparavel()
     {
         std::lock_guard trava(mutex_);
         return atualizacao_ != nullptr && atualizacao_->NoInseparavel();
+    }
+    // The run has not begun: what fails now after a stop is the stop's doing.
+    bool AntesDaAtualizacao()
+    {
+        std::lock_guard trava(mutex_);
+        return !comecou_;
     }
 
     void Acompanhar(TAtualizacaoSequenciador& atualizacao)
     {
         std::lock_guard trava(mutex_);
         atualizacao_ = &atualizacao;
-        if (pedida_)
+        comecou_ = true;
+        if (console_.Pedida())
             atualizacao.Parar();
     }
     void Terminou()
     {
         std::lock_guard trava(mutex_);
         atualizacao_ = nullptr;
-        depoisDaAtualizacao_ = true;
     }
 
 private:
     TDM& dm_;
+    const TParadaDoConsole& console_;
     std::mutex mutex_;
-    std::atomic<bool> pedida_ { false };
     TAtualizacaoSequenciador* atualizacao_ = nullptr;
-    bool depoisDaAtualizacao_ = false;
+    bool comecou_ = false;
 };
 
 TAtualizacaoDaLoja::Ini TAtualizacaoDaLoja::LerIni(const LojaDoConsole& loja)
@@ -108,7 +113,8 @@ TAtualizacaoDaLoja::Ini TAtualizacaoDaLoja::LerIni(const LojaDoConsole& loja)
 }
 
 TAtualizacaoDaLoja::TAtualizacaoDaLoja(const LojaDoConsole& loja, const OpcoesDoConsole& opcoes,
-    std::vector<std::filesystem::path> pastasDosRegistros, TObservadorDaAtualizacao* observador, AoEncerrar aoEncerrar)
+    std::vector<std::filesystem::path> pastasDosRegistros, TParadaDoConsole& parada, TObservadorDaAtualizacao* observador,
+    AoEncerrar aoEncerrar)
     : coletor_(observador)
     , observador_(std::make_unique<TObservadorTrancado>(coletor_, mutex_))
     , aoEncerrar_(std::move(aoEncerrar))
@@ -117,7 +123,8 @@ TAtualizacaoDaLoja::TAtualizacaoDaLoja(const LojaDoConsole& loja, const OpcoesDo
     , loja_(loja)
     , ini_(LerIni(loja))
     , dm_(ini_.arquivo)
-    , parada_(std::make_unique<TParadaDaLoja>(dm_))
+    , paradaDoConsole_(parada)
+    , parada_(std::make_unique<TParadaDaLoja>(dm_, parada))
 {
     ResumoDaAtualizacao& resumo = coletor_.resumo;
     resumo.programa = "quorvel-cli";
@@ -128,9 +135,13 @@ TAtualizacaoDaLoja::TAtualizacaoDaLoja(const LojaDoConsole& loja, const OpcoesDo
     resumo.banco = ini_.configuracao.banco;
     resumo.usuario = ini_.configuracao.usuario;
     resumo.codFisica = ini_.configuracao.codFisica;
+    parada.Acompanhar(*this, loja.nome);
 }
 
-TAtualizacaoDaLoja::~TAtualizacaoDaLoja() = default;
+TAtualizacaoDaLoja::~TAtualizacaoDaLoja()
+{
+    paradaDoConsole_.Esquecer(*this);
+}
 
 void TAtualizacaoDaLoja::Parar()
 {
@@ -147,23 +158,25 @@ std::optional<int> TAtualizacaoDaLoja::EncerrarComoParada()
     std::lock_guard trava(mutex_);
     if (codigo_)
         return std::nullopt;
-    pedida_ = true;
-    return Encerrar(DesfechoDaAtualizacao::Parada, {});
+    return Fechar(DesfechoDaAtualizacao::Parada, {});
 }
 
 int TAtualizacaoDaLoja::Encerrar(DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro)
+{
+    // Before the run, a Ctrl+C drops the link, and the statement it cut fails: the stop is what
+    // ended it. The run itself tells a stop from an error, which stays an error.
+    if (paradaDoConsole_.Pedida() && parada_->AntesDaAtualizacao() && desfecho != DesfechoDaAtualizacao::Concluida)
+        return Fechar(DesfechoDaAtualizacao::Parada, {});
+    return Fechar(desfecho, erro);
+}
+
+int TAtualizacaoDaLoja::Fechar(DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro)
 {
     std::lock_guard trava(mutex_);
     // Ended already, by a stop that did not wait for this thread.
     if (codigo_)
         return *codigo_;
-    // Before the run, a Ctrl+C drops the link, and the statement it cut fails: the stop is what
-    // ended it. The run itself tells a stop from an error, which stays an error.
-    const bool pelaParada = pedida_ && !naAtualizacao_ && desfecho != DesfechoDaAtualizacao::Concluida;
-    if (pelaParada)
-        desfecho = DesfechoDaAtualizacao::Parada;
-    const FimDaAtualizacao fim
-        = EncerrarAtualizacao(coletor_.resumo, desfecho, pelaParada ? ErroDaAtualizacao {} : erro, pastasDosRegistros_);
+    const FimDaAtualizacao fim = EncerrarAtualizacao(coletor_.resumo, desfecho, erro, pastasDosRegistros_);
     codigo_ = fim.codigoDeSaida;
     aoEncerrar_(coletor_.resumo, fim);
     return *codigo_;
@@ -171,12 +184,13 @@ int TAtualizacaoDaLoja::Encerrar(DesfechoDaAtualizacao desfecho, const ErroDaAtu
 
 int TAtualizacaoDaLoja::Executar()
 {
+    // A settings file that cannot be used is told as it is, whatever came meanwhile.
     if (!ini_.problema.empty())
-        return Encerrar(DesfechoDaAtualizacao::NaoIniciada, { ini_.problema, 0, TipoDoErro::Outro });
+        return Fechar(DesfechoDaAtualizacao::NaoIniciada, { ini_.problema, 0, TipoDoErro::Outro });
     const TDiarioNlanc diario = loja_.nome.empty()
         ? DiarioNlancDoIni(ini_.arquivo)
         : DiarioNlancDoIni(ini_.arquivo).SoDoBanco(ini_.configuracao.servidor, ini_.configuracao.banco);
-    const auto interrompida = [&] { return pedida_ = parada_->Pedida(); };
+    const auto interrompida = [this] { return paradaDoConsole_.Pedida(); };
     // Whatever ends it, its link goes: a folder's stores would hold every server's otherwise.
     struct Desconectar {
         TDM& dm;
@@ -193,13 +207,11 @@ int TAtualizacaoDaLoja::Executar()
         // As "Atualizar" starts.
         filial = FilialParaAtualizacao(dm_, ini_.configuracao.codFisica, interrompida);
     } catch (const std::exception& e) {
-        interrompida();
         return Encerrar(DesfechoAntesDaAtualizacao(e), ErroDe(e));
     }
     {
         std::lock_guard trava(mutex_);
         coletor_.resumo.filial = filial;
-        naAtualizacao_ = true;
     }
 
     TAtualizacaoSequenciador atualizacao(dm_, filial, *observador_, diario);
@@ -209,6 +221,5 @@ int TAtualizacaoDaLoja::Executar()
     parada_->Acompanhar(atualizacao);
     const ExecucaoDaAtualizacao execucao = ExecutarAtualizacao(atualizacao, opcoes_.previa, coletor_.resumo.nlanc);
     parada_->Terminou();
-    interrompida();
     return Encerrar(execucao.desfecho, execucao.erro);
 }

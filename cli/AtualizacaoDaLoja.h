@@ -7,7 +7,6 @@
 #include "ResumoDaAtualizacao.h"
 #include "UDM.h"
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <vector>
 
 class TParadaDaLoja;
+class TParadaDoConsole;
 class TObservadorTrancado;
 
 // One store's run as quorvel-cli does it: the window's opening (connect, the branch, the
@@ -27,10 +27,11 @@ class TAtualizacaoDaLoja {
 public:
     using AoEncerrar = std::function<void(const ResumoDaAtualizacao&, const FimDaAtualizacao&)>;
 
-    // Reads the settings file; what is wrong with it ends the run as it starts.
+    // Reads the settings file; what is wrong with it ends the run as it starts. parada, the
+    // console's stop, reaches it from here to its destruction.
     TAtualizacaoDaLoja(const LojaDoConsole& loja, const OpcoesDoConsole& opcoes,
-        std::vector<std::filesystem::path> pastasDosRegistros, TObservadorDaAtualizacao* observador,
-        AoEncerrar aoEncerrar);
+        std::vector<std::filesystem::path> pastasDosRegistros, TParadaDoConsole& parada,
+        TObservadorDaAtualizacao* observador, AoEncerrar aoEncerrar);
     ~TAtualizacaoDaLoja();
     TAtualizacaoDaLoja(const TAtualizacaoDaLoja&) = delete;
     TAtualizacaoDaLoja& operator=(const TAtualizacaoDaLoja&) = delete;
@@ -49,7 +50,10 @@ public:
     std::optional<int> EncerrarComoParada();
 
 private:
+    // The end, told by the stop where the stop is what ended it.
     int Encerrar(DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro);
+    // The end as it is given: the closing with the record, once.
+    int Fechar(DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro);
 
     // The reports, the closing, and what both read: one thread at a time.
     std::recursive_mutex mutex_;
@@ -68,8 +72,7 @@ private:
     static Ini LerIni(const LojaDoConsole& loja);
     Ini ini_;
     TDM dm_;
+    TParadaDoConsole& paradaDoConsole_;
     std::unique_ptr<TParadaDaLoja> parada_;
-    std::atomic<bool> pedida_ { false };
-    bool naAtualizacao_ = false;
     std::optional<int> codigo_;
 };

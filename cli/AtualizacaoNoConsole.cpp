@@ -3,6 +3,7 @@
 #include "AtualizacaoDaLoja.h"
 #include "InterrupcaoDoConsole.h"
 #include "Parada.h"
+#include "ParadaDoConsole.h"
 #include "PrazoDoConsole.h"
 #include "RelatorioJson.h"
 #include "Utf8DoCaminho.h"
@@ -92,7 +93,11 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
     // not wait for the run.
     std::mutex mutexDaSaida;
     TConsole console(log, erros, mutexDaSaida);
-    TAtualizacaoDaLoja loja({ {}, opcoes.ini }, opcoes, pastasDosRegistros, &console,
+    TParadaDoConsole parada([&](const std::string& aviso) {
+        std::lock_guard trava(mutexDaSaida);
+        erros << aviso << std::flush;
+    });
+    TAtualizacaoDaLoja loja({ {}, opcoes.ini }, opcoes, pastasDosRegistros, parada, &console,
         [&](const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim) {
             std::lock_guard trava(mutexDaSaida);
             ImprimirFim(opcoes, resumo, fim, saida, erros);
@@ -100,25 +105,14 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
             // process ends before it is destroyed.
             EncerrarSeHouverThreadsSoltas(fim.codigoDeSaida);
         });
-    TPrazoDoConsole prazo([&] { return loja.NoInseparavel(); },
-        [&] {
-            // The run's thread is still in the client library (a connect, most often): the
-            // process ends without waiting for it or destroying what it uses.
-            if (const auto codigo = loja.EncerrarComoParada())
-                std::_Exit(*codigo);
-        });
+    TPrazoDoConsole prazo(parada, [&] {
+        // The run's thread is still in the client library (a connect, most often): the process
+        // ends without waiting for it or destroying what it uses.
+        if (const auto codigo = loja.EncerrarComoParada())
+            std::_Exit(*codigo);
+    });
     const TInterrupcaoDoConsole interrupcao([&] {
-        {
-            std::lock_guard trava(mutexDaSaida);
-            erros << "quorvel-cli: parando...\n" << std::flush;
-        }
-        loja.Parar();
-        if (loja.NoInseparavel()) {
-            std::lock_guard trava(mutexDaSaida);
-            erros << "quorvel-cli: o ajuste da Nlanc já começou (TRUNCATE e REPLACE) e não pode ser interrompido; "
-                     "a parada vem quando ele terminar...\n"
-                  << std::flush;
-        }
+        parada.Pedir();
         prazo.Iniciar();
     });
     return loja.Executar();

@@ -5,13 +5,12 @@
 #include "InterrupcaoDoConsole.h"
 #include "LinhaDeProgresso.h"
 #include "Parada.h"
+#include "ParadaDoConsole.h"
 #include "PrazoDoConsole.h"
 #include "RelatorioJson.h"
 #include "TextoDasLojas.h"
 #include "Utf8DoCaminho.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -49,11 +48,12 @@ private:
     std::ostream& linhas_;
     std::vector<std::filesystem::path> pastasDosRegistros_;
     const Relogio::time_point inicio_ = Relogio::now();
-    std::atomic<bool> pedida_ { false };
 
     // What the stores' threads, the Ctrl+C thread and the end share.
     std::mutex mutex_;
     TLinhaDeProgresso progresso_;
+    // Before the stores, which it reaches until they go.
+    TParadaDoConsole parada_;
     std::vector<std::optional<Relogio::time_point>> inicios_;
     std::vector<std::optional<FimDaLoja>> fins_;
     std::size_t prontas_ = 0;
@@ -74,6 +74,10 @@ TLojasNoConsole::TLojasNoConsole(const OpcoesDoConsole& opcoes, const std::vecto
     , linhas_(opcoes.json ? erros : saida)
     , pastasDosRegistros_(pastasDosRegistros)
     , progresso_(erros, comProgresso)
+    , parada_([this](const std::string& aviso) {
+        std::lock_guard trava(mutex_);
+        progresso_.Escrever(erros_, aviso);
+    })
     , inicios_(lojas.size())
     , fins_(lojas.size())
 {
@@ -88,7 +92,7 @@ std::string TLojasNoConsole::Progresso()
 void TLojasNoConsole::AtualizarLoja(std::size_t i)
 {
     // After a Ctrl+C nothing more begins; what did not is ended as stopped at the end.
-    if (pedida_)
+    if (parada_.Pedida())
         return;
     {
         std::lock_guard trava(mutex_);
@@ -149,36 +153,17 @@ int TLojasNoConsole::Executar()
 {
     for (std::size_t i = 0; i < lojas_.size(); ++i) {
         atualizacoes_.push_back(std::make_unique<TAtualizacaoDaLoja>(lojas_[i],
-            opcoes_, pastasDosRegistros_, nullptr,
+            opcoes_, pastasDosRegistros_, parada_, nullptr,
             [this, i](const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim) { AoEncerrar(i, resumo, fim); }));
     }
-    TPrazoDoConsole prazo(
-        [this] {
-            return std::any_of(
-                atualizacoes_.begin(), atualizacoes_.end(), [](const auto& a) { return a->NoInseparavel(); });
-        },
-        [this] {
-            // Threads still in the client library (a connect, most often): the process ends
-            // without waiting for them or destroying what they use.
-            EncerrarAsRestantes();
-            std::_Exit(Terminar());
-        });
+    TPrazoDoConsole prazo(parada_, [this] {
+        // Threads still in the client library (a connect, most often): the process ends without
+        // waiting for them or destroying what they use.
+        EncerrarAsRestantes();
+        std::_Exit(Terminar());
+    });
     const TInterrupcaoDoConsole interrupcao([&] {
-        {
-            std::lock_guard trava(mutex_);
-            progresso_.Escrever(erros_, "quorvel-cli: parando...\n");
-        }
-        pedida_ = true;
-        for (const auto& atualizacao : atualizacoes_)
-            atualizacao->Parar();
-        for (std::size_t i = 0; i < atualizacoes_.size(); ++i) {
-            if (atualizacoes_[i]->NoInseparavel()) {
-                std::lock_guard trava(mutex_);
-                progresso_.Escrever(erros_, "quorvel-cli: " + lojas_[i].nome
-                        + ": o ajuste da Nlanc já começou (TRUNCATE e REPLACE) e não pode ser interrompido; "
-                          "a parada vem quando ele terminar...\n");
-            }
-        }
+        parada_.Pedir();
         prazo.Iniciar();
     });
     {

@@ -1,9 +1,10 @@
 #include "PrazoDoConsole.h"
 
 #include "Parada.h"
+#include "ParadaDoConsole.h"
 
-TPrazoDoConsole::TPrazoDoConsole(std::function<bool()> noInseparavel, std::function<void()> encerrar)
-    : noInseparavel_(std::move(noInseparavel))
+TPrazoDoConsole::TPrazoDoConsole(TParadaDoConsole& parada, std::function<void()> encerrar)
+    : parada_(parada)
     , encerrar_(std::move(encerrar))
 {
 }
@@ -37,7 +38,7 @@ void TPrazoDoConsole::Vigiar()
         if (mudou_.wait_until(trava, limite, [this] { return pronto_; }))
             return;
         trava.unlock();
-        const bool agora = noInseparavel_();
+        const bool agora = parada_.NoInseparavel();
         trava.lock();
         if (agora) {
             noBloco = true;

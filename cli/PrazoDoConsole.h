@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+class TParadaDoConsole;
+
 // After a Ctrl+C a run stops within seconds (its statement cancelled on the server, or its link
 // dropped), but a connect that a dead network or name server holds cannot be interrupted. So a
 // program not done kAteSair after the Ctrl+C ends through encerrar, as stopped; the NLanc block
@@ -14,7 +16,8 @@ class TPrazoDoConsole {
 public:
     static constexpr std::chrono::milliseconds kAteSair { 3500 };
 
-    TPrazoDoConsole(std::function<bool()> noInseparavel, std::function<void()> encerrar);
+    // The NLanc block is parada's.
+    TPrazoDoConsole(TParadaDoConsole& parada, std::function<void()> encerrar);
     ~TPrazoDoConsole();
     TPrazoDoConsole(const TPrazoDoConsole&) = delete;
     TPrazoDoConsole& operator=(const TPrazoDoConsole&) = delete;
@@ -25,7 +28,7 @@ public:
 private:
     void Vigiar();
 
-    std::function<bool()> noInseparavel_;
+    TParadaDoConsole& parada_;
     std::function<void()> encerrar_;
     std::mutex mutex_;
     std::condition_variable mudou_;
