@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -121,6 +122,23 @@ TEST(Atualizar, WithDescerZeroInTheSettingsFileACounterTheDataWouldLowerIsKept)
         QStringList({ "Iniciando atualização de registros...", "", "Tabela mantida: CLIENTES",
             "Valor mantido: 10, acima do que os dados dão (3)", "" }));
     EXPECT_EQ(j.memo().back(), QString("Atualização concluída."));
+    EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "10");
+}
+
+// What the file held at start-up is what every run takes: a file changed since does not count.
+TEST(Atualizar, TheSettingsFileIsReadAtStartUpAndNotAgainForARun)
+{
+    BancoDeTeste banco;
+    banco.exec(kTabelasBase);
+    banco.exec({ "insert into sequenciador values ('clientes', '10')",
+        "create table clientes (clientes_id bigint primary key)", "insert into clientes values (3001)" });
+    const ConnectionSettings s = banco.settings();
+    JanelaDeTeste j(ArquivoIni(s, s.password) + "[Quorvel]\r\ndescer=0\r\n", s.port);
+    std::ofstream(j.ini, std::ios::binary | std::ios::trunc) << ArquivoIni(s, s.password);
+    FechaNaoEncontradas modais;
+    ASSERT_TRUE(Atualizar(*j.janela, 20000));
+
+    EXPECT_EQ(j.memo().mid(2, 1), QStringList({ "Tabela mantida: CLIENTES" }));
     EXPECT_EQ(banco.valor("select sequencia from sequenciador where nome_arquivo = 'clientes'"), "10");
 }
 
