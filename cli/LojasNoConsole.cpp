@@ -48,7 +48,6 @@ private:
     // The stores' lines: the JSON lines have the standard output to themselves.
     std::ostream& linhas_;
     std::vector<std::filesystem::path> pastasDosRegistros_;
-    const Relogio::time_point inicio_ = Relogio::now();
     std::atomic<bool> pedida_ { false };
 
     // What the stores' threads, the Ctrl+C thread and the end share.
