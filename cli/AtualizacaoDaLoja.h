@@ -47,6 +47,8 @@ public:
     // waiting for its thread (held in the client library, a connect most often). Its exit status;
     // nothing when it had ended already.
     std::optional<int> EncerrarComoParada();
+    // The settings file it reads.
+    const std::filesystem::path& Arquivo() const { return ini_.arquivo; }
 
 private:
     int Encerrar(DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro);

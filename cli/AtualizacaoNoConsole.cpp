@@ -7,6 +7,7 @@
 #include "RelatorioJson.h"
 #include "Utf8DoCaminho.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <ostream>
@@ -46,7 +47,7 @@ std::string comPonto(std::string mensagem)
 // What the console prints once the run has ended: its error, the preview or the tables not
 // found, where its record went, the JSON report.
 void ImprimirFim(const OpcoesDoConsole& opcoes, const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim,
-    std::ostream& saida, std::ostream& erros)
+    FimDoRelatorio relatorio, std::ostream& saida, std::ostream& erros)
 {
     std::ostream& log = opcoes.json ? erros : saida;
     if (!resumo.erro.mensagem.empty())
@@ -76,8 +77,11 @@ void ImprimirFim(const OpcoesDoConsole& opcoes, const ResumoDaAtualizacao& resum
             erros << "quorvel-cli: aviso: " << fim.falhaDoRegistro << '\n';
         }
     }
-    if (opcoes.json)
-        saida << RelatorioJson(resumo, fim.codigoDeSaida, registro);
+    if (opcoes.json) {
+        relatorio.codigoDeSaida = fim.codigoDeSaida;
+        relatorio.registro = registro;
+        saida << RelatorioJson(resumo, relatorio);
+    }
     saida << std::flush;
     erros << std::flush;
 }
@@ -87,19 +91,27 @@ void ImprimirFim(const OpcoesDoConsole& opcoes, const ResumoDaAtualizacao& resum
 int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::ostream& erros,
     const std::vector<std::filesystem::path>& pastasDosRegistros)
 {
+    const auto inicio = std::chrono::steady_clock::now();
     std::ostream& log = opcoes.json ? erros : saida;
     // The output: the run's thread writes it, and so do the Ctrl+C thread and an end that does
     // not wait for the run.
     std::mutex mutexDaSaida;
     TConsole console(log, erros, mutexDaSaida);
+    std::string arquivo;
     TAtualizacaoDaLoja loja({ {}, opcoes.ini }, opcoes, pastasDosRegistros, &console,
         [&](const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim) {
             std::lock_guard trava(mutexDaSaida);
-            ImprimirFim(opcoes, resumo, fim, saida, erros);
+            FimDoRelatorio relatorio;
+            relatorio.arquivo = arquivo;
+            relatorio.duracao
+                = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+            ImprimirFim(opcoes, resumo, fim, relatorio, saida, erros);
             // A cancellation still blocked in the client library uses the data module: the
             // process ends before it is destroyed.
             EncerrarSeHouverThreadsSoltas(fim.codigoDeSaida);
         });
+    // Before any other thread: only the end reads it.
+    arquivo = Utf8DoCaminho(loja.Arquivo());
     TPrazoDoConsole prazo([&] { return loja.NoInseparavel(); },
         [&] {
             // The run's thread is still in the client library (a connect, most often): the
