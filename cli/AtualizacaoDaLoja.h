@@ -48,6 +48,8 @@ public:
     // waiting for its thread (held in the client library, a connect most often). Its exit status;
     // nothing when it had ended already.
     std::optional<int> EncerrarComoParada();
+    // The settings file it reads.
+    const std::filesystem::path& Arquivo() const { return ini_.arquivo; }
 
 private:
     // The end, told by the stop where the stop is what ended it.

@@ -8,6 +8,7 @@
 #include "RelatorioJson.h"
 #include "Utf8DoCaminho.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <ostream>
@@ -47,7 +48,7 @@ std::string comPonto(std::string mensagem)
 // What the console prints once the run has ended: its error, the preview or the tables not
 // found, where its record went, the JSON report.
 void ImprimirFim(const OpcoesDoConsole& opcoes, const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim,
-    std::ostream& saida, std::ostream& erros)
+    FimDoRelatorio relatorio, std::ostream& saida, std::ostream& erros)
 {
     std::ostream& log = opcoes.json ? erros : saida;
     if (!resumo.erro.mensagem.empty())
@@ -77,8 +78,11 @@ void ImprimirFim(const OpcoesDoConsole& opcoes, const ResumoDaAtualizacao& resum
             erros << "quorvel-cli: aviso: " << fim.falhaDoRegistro << '\n';
         }
     }
-    if (opcoes.json)
-        saida << RelatorioJson(resumo, fim.codigoDeSaida, registro);
+    if (opcoes.json) {
+        relatorio.codigoDeSaida = fim.codigoDeSaida;
+        relatorio.registro = registro;
+        saida << RelatorioJson(resumo, relatorio);
+    }
     saida << std::flush;
     erros << std::flush;
 }
@@ -88,6 +92,7 @@ void ImprimirFim(const OpcoesDoConsole& opcoes, const ResumoDaAtualizacao& resum
 int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::ostream& erros,
     const std::vector<std::filesystem::path>& pastasDosRegistros)
 {
+    const auto inicio = std::chrono::steady_clock::now();
     std::ostream& log = opcoes.json ? erros : saida;
     // The output: the run's thread writes it, and so do the Ctrl+C thread and an end that does
     // not wait for the run.
@@ -97,14 +102,21 @@ int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::o
         std::lock_guard trava(mutexDaSaida);
         erros << aviso << std::flush;
     });
+    std::string arquivo;
     TAtualizacaoDaLoja loja({ {}, opcoes.ini }, opcoes, pastasDosRegistros, parada, &console,
         [&](const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim) {
             std::lock_guard trava(mutexDaSaida);
-            ImprimirFim(opcoes, resumo, fim, saida, erros);
+            FimDoRelatorio relatorio;
+            relatorio.arquivo = arquivo;
+            relatorio.duracao
+                = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
+            ImprimirFim(opcoes, resumo, fim, relatorio, saida, erros);
             // A cancellation still blocked in the client library uses the data module: the
             // process ends before it is destroyed.
             EncerrarSeHouverThreadsSoltas(fim.codigoDeSaida);
         });
+    // Before any other thread: only the end reads it.
+    arquivo = Utf8DoCaminho(loja.Arquivo());
     TPrazoDoConsole prazo(parada, [&] {
         // The run's thread is still in the client library (a connect, most often): the process
         // ends without waiting for it or destroying what it uses.

@@ -137,8 +137,8 @@ std::string TextoDeAjuda()
            "  4    sem conexão com o servidor ou login recusado: nada foi enviado\n"
            "  5    parada por um erro (a mensagem sai em stderr)\n"
            "  130  parada por Ctrl+C (o comando em curso é cancelado no servidor)\n"
-           "  Com --lojas: 0 quando todas concluíram; senão o código da primeira loja,\n"
-           "  pela ordem dos nomes, que não concluiu.\n"
+           "  Com --lojas: 130 depois de um Ctrl+C; senão 0 quando todas concluíram, ou o\n"
+           "  código da primeira loja, pela ordem dos nomes, que não concluiu.\n"
            "\n"
            "Cada atualização deixa um arquivo na pasta registros ao lado do programa\n"
            "(ou na pasta de dados do usuário, quando essa não aceita gravação).\n";

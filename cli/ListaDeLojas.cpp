@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -17,36 +18,74 @@ bool ehIni(const fs::path& arquivo)
     return extensao == ".ini";
 }
 
-// "Loja 2" before "Loja 10": the numbers in the names compare by their value.
-bool antes(const std::string& a, const std::string& b)
+// The letters of U+00C0 to U+00FF without case or accent; '.' keeps the character as it is.
+constexpr char kSemAcento[] = "aaaaaa.ceeeeiiiidnooooo.ouuuuy.." "aaaaaa.ceeeeiiiidnooooo.ouuuuy.y";
+
+// The characters of a UTF-8 name as people compare them: without case, the accents of the
+// Latin-1 letters (Portuguese's) dropped; other characters by their code point, a byte that is
+// no UTF-8 by itself.
+std::vector<char32_t> comoSeLe(const std::string& nome)
 {
-    const auto digito = [](char c) { return c >= '0' && c <= '9'; };
+    std::vector<char32_t> letras;
+    for (std::size_t i = 0; i < nome.size();) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(nome[k]); };
+        const unsigned char b = byte(i);
+        std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        for (std::size_t k = 1; k < n; ++k) {
+            if (i + k >= nome.size() || (byte(i + k) & 0xC0) != 0x80)
+                n = 0;
+        }
+        if (n == 0) {
+            letras.push_back(b);
+            ++i;
+            continue;
+        }
+        char32_t c = n == 1 ? b : b & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k)
+            c = (c << 6) | (byte(i + k) & 0x3F);
+        i += n;
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            c += 'a' - 'A';
+        if (c >= 0xC0 && c <= 0xFF && kSemAcento[c - 0xC0] != '.')
+            c = static_cast<unsigned char>(kSemAcento[c - 0xC0]);
+        letras.push_back(c);
+    }
+    return letras;
+}
+
+// "Loja 2" before "loja 10" before "Loja São João" before "Loja Sao Paulo": the numbers in the
+// names by their value, letters without case or accent; 0 when only that tells them apart.
+int comparar(const std::vector<char32_t>& a, const std::vector<char32_t>& b)
+{
+    const auto digito = [](char32_t c) { return c >= '0' && c <= '9'; };
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (digito(a[i]) && digito(b[j])) {
-            const std::size_t inicioA = a.find_first_not_of('0', i), inicioB = b.find_first_not_of('0', j);
+            while (i < a.size() && a[i] == '0')
+                ++i;
+            while (j < b.size() && b[j] == '0')
+                ++j;
             std::size_t fimA = i, fimB = j;
             while (fimA < a.size() && digito(a[fimA]))
                 ++fimA;
             while (fimB < b.size() && digito(b[fimB]))
                 ++fimB;
-            const std::string numeroA = a.substr(std::min(inicioA, fimA), fimA - std::min(inicioA, fimA));
-            const std::string numeroB = b.substr(std::min(inicioB, fimB), fimB - std::min(inicioB, fimB));
-            if (numeroA.size() != numeroB.size())
-                return numeroA.size() < numeroB.size();
-            if (numeroA != numeroB)
-                return numeroA < numeroB;
-            i = fimA;
-            j = fimB;
+            if (fimA - i != fimB - j)
+                return fimA - i < fimB - j ? -1 : 1;
+            for (; i < fimA; ++i, ++j) {
+                if (a[i] != b[j])
+                    return a[i] < b[j] ? -1 : 1;
+            }
         } else if (a[i] != b[j]) {
-            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            return a[i] < b[j] ? -1 : 1;
         } else {
             ++i;
             ++j;
         }
     }
-    // Equal so far: the shorter first, and "Loja 01" and "Loja 1" by their bytes.
-    return a.size() - i != b.size() - j ? a.size() - i < b.size() - j : a < b;
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j ? -1 : 1;
+    return 0;
 }
 
 } // namespace
@@ -69,7 +108,11 @@ LeituraDasLojas LerListaDeLojas(const fs::path& pasta)
         return { {}, "a pasta " + nome + " não pode ser lida" };
     if (leitura.lojas.empty())
         return { {}, "a pasta " + nome + " não tem nenhum arquivo .ini" };
-    std::sort(leitura.lojas.begin(), leitura.lojas.end(),
-        [](const LojaDoConsole& a, const LojaDoConsole& b) { return antes(a.nome, b.nome); });
+    // Names equal but for case, accents or leading zeros ("Loja 01", "Loja 1") by their bytes:
+    // one order, whatever order the folder lists them in.
+    std::sort(leitura.lojas.begin(), leitura.lojas.end(), [](const LojaDoConsole& a, const LojaDoConsole& b) {
+        const int c = comparar(comoSeLe(a.nome), comoSeLe(b.nome));
+        return c != 0 ? c < 0 : a.nome < b.nome;
+    });
     return leitura;
 }

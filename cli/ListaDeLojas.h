@@ -16,8 +16,9 @@ struct LojaDoConsole {
     std::optional<std::filesystem::path> ini;
 };
 
-// The stores of a folder, in the order of their names (numbers in them by their value: "Loja 2"
-// before "Loja 10"); or the message that says why there are none.
+// The stores of a folder, in the order people read their names: numbers in them by their value,
+// case and accents ignored ("Loja 2", "loja 10", "Loja São João", "Loja Sao Paulo", "Loja Sul"),
+// names equal but for those by their bytes; or the message that says why there are none.
 struct LeituraDasLojas {
     std::vector<LojaDoConsole> lojas;
     std::string erro;

@@ -47,7 +47,6 @@ private:
     // The stores' lines: the JSON lines have the standard output to themselves.
     std::ostream& linhas_;
     std::vector<std::filesystem::path> pastasDosRegistros_;
-    const Relogio::time_point inicio_ = Relogio::now();
 
     // What the stores' threads, the Ctrl+C thread and the end share.
     std::mutex mutex_;
@@ -85,8 +84,22 @@ TLojasNoConsole::TLojasNoConsole(const OpcoesDoConsole& opcoes, const std::vecto
 
 std::string TLojasNoConsole::Progresso()
 {
-    const auto decorrido = std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - inicio_);
-    return TextoDoProgresso(prontas_, lojas_.size(), falhas_, decorrido);
+    using std::chrono::milliseconds;
+    AndamentoDasLojas andamento;
+    andamento.total = lojas_.size();
+    andamento.prontas = prontas_;
+    andamento.falhas = falhas_;
+    andamento.paralelo = opcoes_.paralelo;
+    const auto agora = Relogio::now();
+    for (std::size_t i = 0; i < lojas_.size(); ++i) {
+        if (fins_[i] && !fins_[i]->naoIniciada)
+            andamento.duracoes.push_back(fins_[i]->tempo);
+        else if (!fins_[i] && inicios_[i])
+            andamento.emCurso.push_back(std::chrono::duration_cast<milliseconds>(agora - *inicios_[i]));
+        else if (!fins_[i] && !parada_.Pedida())
+            ++andamento.porComecar;
+    }
+    return TextoDoProgresso(andamento);
 }
 
 void TLojasNoConsole::AtualizarLoja(std::size_t i)
@@ -104,15 +117,19 @@ void TLojasNoConsole::AtualizarLoja(std::size_t i)
 void TLojasNoConsole::AoEncerrar(std::size_t i, const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim)
 {
     std::lock_guard trava(mutex_);
-    FimDaLoja loja { resumo, fim.codigoDeSaida, {}, fim.registro, fim.falhaDoRegistro };
+    FimDaLoja loja { resumo, fim.codigoDeSaida, {}, fim.registro, fim.falhaDoRegistro, !inicios_[i] };
     if (inicios_[i])
         loja.tempo = std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - *inicios_[i]);
     ++prontas_;
-    if (loja.codigoDeSaida != CodigoDeSaida::Concluida)
+    // A store stopped, or never begun, is no failure of its own.
+    if (loja.codigoDeSaida != CodigoDeSaida::Concluida && !loja.naoIniciada
+        && resumo.desfecho != DesfechoDaAtualizacao::Parada)
         ++falhas_;
     if (opcoes_.json) {
-        const auto registro = fim.registro ? std::optional(Utf8DoCaminho(*fim.registro)) : std::nullopt;
-        progresso_.Escrever(saida_, RelatorioJsonEmUmaLinha(resumo, fim.codigoDeSaida, registro));
+        FimDoRelatorio relatorio { fim.codigoDeSaida,
+            fim.registro ? std::optional(Utf8DoCaminho(*fim.registro)) : std::nullopt,
+            Utf8DoCaminho(atualizacoes_[i]->Arquivo()), loja.tempo, loja.naoIniciada };
+        progresso_.Escrever(saida_, RelatorioJsonEmUmaLinha(resumo, relatorio));
     }
     progresso_.Escrever(linhas_, LinhasDaLoja(loja));
     progresso_.Mostrar(Progresso());
@@ -132,14 +149,19 @@ int TLojasNoConsole::Terminar()
         progresso_.Apagar();
         std::vector<FimDaLoja> fins;
         std::optional<std::filesystem::path> pasta;
+        bool parada = false;
         for (const auto& fim : fins_) {
             fins.push_back(fim.value_or(FimDaLoja {}));
             if (fim && fim->registro)
                 pasta = fim->registro->parent_path();
+            parada = parada || fins.back().naoIniciada || fins.back().resumo.desfecho == DesfechoDaAtualizacao::Parada;
             // In name order: the first that did not complete tells the exit status.
             if (codigo_ == CodigoDeSaida::Concluida)
                 codigo_ = fins.back().codigoDeSaida;
         }
+        // A Ctrl+C that stopped a store is the run's end, as it is one store's.
+        if (parada)
+            codigo_ = CodigoDeSaida::Interrompida;
         linhas_ << QuadroDasLojas(fins);
         if (pasta)
             linhas_ << "Registros em " << Utf8DoCaminho(*pasta) << ".\n";

@@ -66,7 +66,7 @@ Json tabela(const ContadorDaTabela& c)
     return j;
 }
 
-Json relatorio(const ResumoDaAtualizacao& r, int codigoDeSaida, const std::optional<std::string>& registro, bool comLoja)
+Json relatorio(const ResumoDaAtualizacao& r, const FimDoRelatorio& fim, bool comLoja)
 {
     Json j;
     if (comLoja)
@@ -74,13 +74,16 @@ Json relatorio(const ResumoDaAtualizacao& r, int codigoDeSaida, const std::optio
     j["programa"] = r.programa;
     j["versao"] = kVersaoDoPrograma;
     j["previa"] = r.previa;
+    j["arquivo"] = fim.arquivo;
     j["servidor"] = r.servidor;
     j["banco"] = r.banco;
     j["usuario"] = r.usuario;
     j["codfisica"] = r.codFisica;
     j["filial"] = r.filial ? Json(*r.filial) : Json(nullptr);
-    j["desfecho"] = SentidoDe(r.desfecho).json;
-    j["codigo_de_saida"] = codigoDeSaida;
+    j["desfecho"] = fim.naoIniciada ? "nao_iniciada" : SentidoDe(r.desfecho).json;
+    j["codigo_de_saida"] = fim.codigoDeSaida;
+    // Whole milliseconds: three decimals at most.
+    j["duracao_s"] = static_cast<double>(fim.duracao.count()) / 1000.0;
     j["erro"] = erroOuNulo(r.erro.mensagem);
     j["tipo_do_erro"] = r.erro.tipo == TipoDoErro::Nenhum ? Json(nullptr) : Json(SentidoDe(r.erro.tipo).json);
     j["codigo_do_erro"] = r.erro.codigo != 0 ? Json(r.erro.codigo) : Json(nullptr);
@@ -98,7 +101,7 @@ Json relatorio(const ResumoDaAtualizacao& r, int codigoDeSaida, const std::optio
         [](const auto& c) { return c.situacao == ContadorDaTabela::Situacao::Mantido; });
     j["nao_encontradas"] = std::move(naoEncontradas);
     j["avisos"] = r.avisos;
-    j["registro"] = textoOuNulo(registro);
+    j["registro"] = textoOuNulo(fim.registro);
     return j;
 }
 
@@ -146,13 +149,12 @@ std::string emVariasLinhas(const Json& relatorio)
 
 } // namespace
 
-std::string RelatorioJson(const ResumoDaAtualizacao& r, int codigoDeSaida, const std::optional<std::string>& registro)
+std::string RelatorioJson(const ResumoDaAtualizacao& r, const FimDoRelatorio& fim)
 {
-    return emVariasLinhas(relatorio(r, codigoDeSaida, registro, false));
+    return emVariasLinhas(relatorio(r, fim, false));
 }
 
-std::string RelatorioJsonEmUmaLinha(
-    const ResumoDaAtualizacao& r, int codigoDeSaida, const std::optional<std::string>& registro)
+std::string RelatorioJsonEmUmaLinha(const ResumoDaAtualizacao& r, const FimDoRelatorio& fim)
 {
-    return emUmaLinha(relatorio(r, codigoDeSaida, registro, true)) + "\n";
+    return emUmaLinha(relatorio(r, fim, true)) + "\n";
 }

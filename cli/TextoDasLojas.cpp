@@ -26,6 +26,8 @@ std::size_t tabelasComErro(const ResumoDaAtualizacao& r)
 
 std::string textoDoFim(const FimDaLoja& f)
 {
+    if (f.naoIniciada)
+        return "não iniciada";
     if (f.codigoDeSaida != CodigoDeSaida::Concluida && f.resumo.desfecho == DesfechoDaAtualizacao::Concluida) {
         const std::size_t n = tabelasComErro(f.resumo);
         return "com erro em " + std::to_string(n) + (n == 1 ? " tabela" : " tabelas");
@@ -92,6 +94,9 @@ std::string TextoDoTempo(std::chrono::milliseconds tempo)
 std::string LinhasDaLoja(const FimDaLoja& f)
 {
     const ResumoDaAtualizacao& r = f.resumo;
+    if (f.naoIniciada)
+        return r.loja + ": não iniciada (Ctrl+C antes de começar)\n"
+            + (f.falhaDoRegistro.empty() ? "" : r.loja + ": aviso: " + numaLinha(f.falhaDoRegistro) + "\n");
     std::string linha = r.loja + ": " + textoDoFim(f);
     if (!r.tabelas.empty()) {
         const Contagem c = contar(r);
@@ -123,8 +128,9 @@ std::string QuadroDasLojas(const std::vector<FimDaLoja>& fins)
     std::vector<const FimDaLoja*> ordem;
     for (const FimDaLoja& f : fins)
         ordem.push_back(&f);
-    std::stable_partition(
-        ordem.begin(), ordem.end(), [](const FimDaLoja* f) { return f->codigoDeSaida != CodigoDeSaida::Concluida; });
+    std::stable_partition(ordem.begin(), ordem.end(), [](const FimDaLoja* f) { return !f->naoIniciada; });
+    std::stable_partition(ordem.begin(), ordem.end(),
+        [](const FimDaLoja* f) { return !f->naoIniciada && f->codigoDeSaida != CodigoDeSaida::Concluida; });
     const bool previa = !fins.empty() && fins.front().resumo.previa;
 
     // The kept counters' column only when a store kept one.
@@ -137,7 +143,7 @@ std::string QuadroDasLojas(const std::vector<FimDaLoja>& fins)
         const bool comTabelas = !f->resumo.tabelas.empty();
         linhas.push_back({ f->resumo.loja, textoDoFim(*f), comTabelas ? std::to_string(c.mudam) : "-",
             comTabelas ? std::to_string(c.descem) : "-",
-            !comMantidos ? "" : comTabelas ? std::to_string(c.mantidos) : "-", TextoDoTempo(f->tempo), textoDoErro(*f) });
+            !comMantidos ? "" : comTabelas ? std::to_string(c.mantidos) : "-", f->naoIniciada ? "-" : TextoDoTempo(f->tempo), textoDoErro(*f) });
     }
     std::vector<std::size_t> larguras(linhas.front().size(), 0);
     for (const auto& l : linhas) {
@@ -156,28 +162,77 @@ std::string QuadroDasLojas(const std::vector<FimDaLoja>& fins)
             linha += "  " + l[6];
         texto += linha + "\n";
     }
-    const std::size_t falhas = static_cast<std::size_t>(
-        std::count_if(fins.begin(), fins.end(), [](const FimDaLoja& f) { return f.codigoDeSaida != 0; }));
+    std::size_t concluidas = 0, paradas = 0, naoIniciadas = 0;
+    for (const FimDaLoja& f : fins) {
+        if (f.naoIniciada)
+            ++naoIniciadas;
+        else if (f.codigoDeSaida == CodigoDeSaida::Concluida)
+            ++concluidas;
+        else if (f.resumo.desfecho == DesfechoDaAtualizacao::Parada)
+            ++paradas;
+    }
+    const std::size_t falhas = fins.size() - concluidas - paradas - naoIniciadas;
+    const auto quantas = [](std::size_t n, const char* uma, const char* varias) {
+        return std::to_string(n) + (n == 1 ? uma : varias);
+    };
     // Appended piece by piece: GCC 12 sees an overlap that is not there in "\n" + a temporary.
-    texto.append("\n").append(std::to_string(fins.size())).append(fins.size() == 1 ? " loja: " : " lojas: ");
-    texto.append(std::to_string(fins.size() - falhas));
-    texto.append(fins.size() - falhas == 1 ? " concluída, " : " concluídas, ");
-    texto.append(std::to_string(falhas)).append(" com falha.\n");
+    texto.append("\n").append(quantas(fins.size(), " loja: ", " lojas: "));
+    texto.append(quantas(concluidas, " concluída", " concluídas"));
+    if (paradas > 0)
+        texto.append(", ").append(quantas(paradas, " parada", " paradas"));
+    // Without a Ctrl+C the failures are told also when there are none.
+    if (falhas > 0 || paradas + naoIniciadas == 0)
+        texto.append(", ").append(std::to_string(falhas)).append(" com falha");
+    if (naoIniciadas > 0)
+        texto.append(", ").append(quantas(naoIniciadas, " não iniciada", " não iniciadas"));
+    texto.append(".\n");
     return texto;
 }
 
-std::string TextoDoProgresso(
-    std::size_t prontas, std::size_t total, std::size_t falhas, std::chrono::milliseconds decorrido)
+std::optional<std::chrono::milliseconds> TempoQueFalta(const AndamentoDasLojas& a)
 {
-    std::string texto = "Lojas: " + std::to_string(prontas) + " de " + std::to_string(total) + " prontas, "
-        + std::to_string(falhas) + " com falha";
-    // What is left goes as what is done went: the stores at once are in the time already.
-    if (prontas > 0 && prontas < total) {
-        const auto faltam = std::chrono::round<std::chrono::seconds>(
-            decorrido * static_cast<long long>(total - prontas) / static_cast<long long>(prontas));
-        texto += ", faltam cerca de "
-            + (faltam < std::chrono::minutes(1) ? std::to_string(std::max<long long>(faltam.count(), 1)) + " s"
-                                                 : TextoDoTempo(faltam));
+    using std::chrono::milliseconds;
+    if (a.emCurso.empty() && a.porComecar == 0)
+        return milliseconds(0);
+    if (a.duracoes.empty())
+        return std::nullopt;
+    milliseconds soma(0), maisLonga(0);
+    for (const milliseconds d : a.duracoes)
+        soma += d;
+    const milliseconds media = soma / static_cast<long long>(a.duracoes.size());
+    milliseconds trabalho = media * static_cast<long long>(a.porComecar);
+    for (const milliseconds ja : a.emCurso) {
+        milliseconds alem(0);
+        long long quantas = 0;
+        for (const milliseconds d : a.duracoes) {
+            if (d > ja) {
+                alem += d - ja;
+                ++quantas;
+            }
+        }
+        if (quantas == 0)
+            return std::nullopt;
+        const milliseconds resta = alem / quantas;
+        trabalho += resta;
+        maisLonga = std::max(maisLonga, resta);
     }
-    return texto;
+    const std::size_t aoMesmoTempo
+        = std::max<std::size_t>(std::min(a.paralelo, a.emCurso.size() + a.porComecar), 1);
+    // No store ends before the longest one running.
+    return std::max<milliseconds>(maisLonga, trabalho / static_cast<long long>(aoMesmoTempo));
+}
+
+std::string TextoDoProgresso(const AndamentoDasLojas& a)
+{
+    std::string texto = "Lojas: " + std::to_string(a.prontas) + " de " + std::to_string(a.total) + " prontas, "
+        + std::to_string(a.falhas) + " com falha";
+    if (a.emCurso.empty() && a.porComecar == 0)
+        return texto;
+    const auto falta = TempoQueFalta(a);
+    if (!falta)
+        return texto + ", calculando o tempo que falta";
+    const auto faltam = std::chrono::round<std::chrono::seconds>(*falta);
+    return texto + ", faltam cerca de "
+        + (faltam < std::chrono::minutes(1) ? std::to_string(std::max<long long>(faltam.count(), 1)) + " s"
+                                             : TextoDoTempo(faltam));
 }

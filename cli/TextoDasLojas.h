@@ -17,18 +17,44 @@ struct FimDaLoja {
     std::chrono::milliseconds tempo {};
     std::optional<std::filesystem::path> registro;
     std::string falhaDoRegistro;
+    // A Ctrl+C came before it began: it connected nowhere, and it is no failure.
+    bool naoIniciada = false;
 };
 
 // "0,04 s", "12,3 s", "2 min 05 s", "1 h 02 min".
 std::string TextoDoTempo(std::chrono::milliseconds tempo);
 
 // The lines a store's end gets as it comes: "Centro: concluída, 5 alterados, 1,2 s", the error
-// after it ("...: Can't connect to server on ..."); then its notices, one a line.
+// after it ("...: Can't connect to server on ..."); then its notices, one a line. A store not
+// begun: "Centro: não iniciada (Ctrl+C antes de começar)".
 std::string LinhasDaLoja(const FimDaLoja& fim);
 
-// Every store in a table, those that did not complete first, then the totals.
+// Every store in a table, those that did not complete first and those not begun last, then the
+// totals ("10 lojas: 1 concluída, 1 parada, 8 não iniciadas.").
 std::string QuadroDasLojas(const std::vector<FimDaLoja>& fins);
 
-// "Lojas: 12 de 200 prontas, 1 com falha, faltam cerca de 2 min 10 s".
-std::string TextoDoProgresso(
-    std::size_t prontas, std::size_t total, std::size_t falhas, std::chrono::milliseconds decorrido);
+// Where a folder's run stands, for its progress line.
+struct AndamentoDasLojas {
+    std::size_t total = 0;
+    std::size_t prontas = 0;
+    std::size_t falhas = 0;
+    // The stores run at once.
+    std::size_t paralelo = 1;
+    // The time each store that began and ended took.
+    std::vector<std::chrono::milliseconds> duracoes;
+    // How long each store running now has run.
+    std::vector<std::chrono::milliseconds> emCurso;
+    // The stores still to begin (none once a Ctrl+C came).
+    std::size_t porComecar = 0;
+};
+
+// The time the stores running and those to begin still take, from the times the ended ones took:
+// a running store is given what the ended ones that ran longer took beyond its time so far, the
+// others what an ended one took on average, shared by the stores at once. Nothing while no store
+// has ended, or one runs longer than any that ended (a connect that gets no answer): no
+// guess then.
+std::optional<std::chrono::milliseconds> TempoQueFalta(const AndamentoDasLojas& andamento);
+
+// "Lojas: 12 de 200 prontas, 1 com falha, faltam cerca de 2 min 10 s", or "..., calculando o
+// tempo que falta" while TempoQueFalta has none.
+std::string TextoDoProgresso(const AndamentoDasLojas& andamento);

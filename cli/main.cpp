@@ -8,16 +8,26 @@
 #include "Terminal.h"
 
 #include <iostream>
+#include <string>
 #include <system_error>
+
+namespace {
+
+// The reason on one line, and where the options are: the whole usage would push it off screen.
+int ArgumentoInvalido(const std::string& motivo)
+{
+    std::cerr << "quorvel-cli: " << motivo << "\nUse quorvel-cli --help para ver as opções.\n";
+    return CodigoDeSaida::ArgumentosInvalidos;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     PrepararConsole();
     const LeituraDasOpcoes leitura = LerOpcoes(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-    if (!leitura.erro.empty()) {
-        std::cerr << "quorvel-cli: " << leitura.erro << "\n\n" << TextoDeAjuda();
-        return CodigoDeSaida::ArgumentosInvalidos;
-    }
+    if (!leitura.erro.empty())
+        return ArgumentoInvalido(leitura.erro);
     if (leitura.opcoes.ajuda) {
         std::cout << TextoDeAjuda();
         return CodigoDeSaida::Concluida;
@@ -27,18 +37,14 @@ int main(int argc, char* argv[])
         return CodigoDeSaida::Concluida;
     }
     if (leitura.opcoes.ini) {
-        if (const std::string problema = ProblemaDoArquivoIni(*leitura.opcoes.ini); !problema.empty()) {
-            std::cerr << "quorvel-cli: --ini: " << problema << "\n\n" << TextoDeAjuda();
-            return CodigoDeSaida::ArgumentosInvalidos;
-        }
+        if (const std::string problema = ProblemaDoArquivoIni(*leitura.opcoes.ini); !problema.empty())
+            return ArgumentoInvalido("--ini: " + problema);
     }
     try {
         if (leitura.opcoes.lojas) {
             const LeituraDasLojas lojas = LerListaDeLojas(*leitura.opcoes.lojas);
-            if (!lojas.erro.empty()) {
-                std::cerr << "quorvel-cli: --lojas: " << lojas.erro << "\n\n" << TextoDeAjuda();
-                return CodigoDeSaida::ArgumentosInvalidos;
-            }
+            if (!lojas.erro.empty())
+                return ArgumentoInvalido("--lojas: " + lojas.erro);
             return ExecutarLojasNoConsole(
                 leitura.opcoes, lojas.lojas, std::cout, std::cerr, ErrosVaoParaTerminal(), PastasDosRegistros());
         }

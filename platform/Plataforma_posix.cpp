@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -70,6 +71,14 @@ bool EntradaEhTerminal()
 bool ErrosVaoParaTerminal()
 {
     return isatty(STDERR_FILENO) != 0;
+}
+
+std::optional<std::size_t> LarguraDosErros()
+{
+    winsize tamanho {};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &tamanho) != 0 || tamanho.ws_col == 0)
+        return std::nullopt;
+    return tamanho.ws_col;
 }
 
 std::filesystem::path DiretorioDeDadosDoUsuario()

@@ -97,6 +97,18 @@ bool ErrosVaoParaTerminal()
     return _isatty(_fileno(stderr)) != 0;
 }
 
+std::optional<std::size_t> LarguraDosErros()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+        return std::nullopt;
+    // The window's columns, not the buffer's, which may be far wider.
+    const long colunas = static_cast<long>(info.srWindow.Right) - info.srWindow.Left + 1;
+    if (colunas <= 0)
+        return std::nullopt;
+    return static_cast<std::size_t>(colunas);
+}
+
 std::filesystem::path DiretorioDeDadosDoUsuario()
 {
     const auto variavel = [](const wchar_t* nome) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,9 @@
 bool EntradaEhTerminal();
 // True when standard error is a terminal (a console on Windows), where a line may be rewritten.
 bool ErrosVaoParaTerminal();
+// The columns of the terminal (console window) standard error goes to, now: it may be resized.
+// Nothing when it is no terminal or does not say.
+std::optional<std::size_t> LarguraDosErros();
 
 // Reads one line from the terminal without echo, after writing the prompt to standard error.
 // Empty on end of input.

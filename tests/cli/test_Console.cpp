@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -242,6 +243,25 @@ TEST(Console, HelpAndVersionNameTheExitCodes)
     EXPECT_EQ(versao.saida, "quorvel-cli 2.2.2.0\n");
 }
 
+TEST(Console, ABadOptionGivesItsReasonAndPointsToHelpNotTheWholeUsage)
+{
+    BancoDeTeste banco;
+    ConsoleDeTeste console(banco);
+    const std::pair<std::vector<std::string>, std::string> casos[] = {
+        { { "--nlanc", "--xyz" }, "opção desconhecida: --xyz" },
+        { { "extra" }, "argumento inesperado: extra" },
+        { { "--ini" }, "--ini pede o caminho de um arquivo" },
+    };
+    for (const auto& [argumentos, motivo] : casos) {
+        SCOPED_TRACE(motivo);
+        const Saida r = console.Rodar(argumentos);
+        EXPECT_EQ(r.codigo, 2);
+        EXPECT_EQ(r.erros, "quorvel-cli: " + motivo + "\nUse quorvel-cli --help para ver as opções.\n");
+        EXPECT_EQ(r.saida, "");
+    }
+    EXPECT_TRUE(SessoesDoBanco(banco).empty());
+}
+
 TEST(Console, HelpNamesEverySpellingItAccepts)
 {
     BancoDeTeste banco;
@@ -285,6 +305,10 @@ TEST_P(ConsoleJson, JsonReportSaysWhatEachTableCameTo)
     EXPECT_EQ(j["desfecho"].texto, c.desfecho);
     EXPECT_EQ(j["codigo_de_saida"].inteiro(), c.codigo);
     EXPECT_EQ(j["previa"].logico, Contem(c.descricao, "preview"));
+    // The settings file read, and how long the run took, in seconds to the millisecond.
+    EXPECT_TRUE(fs::equivalent(fs::path(j["arquivo"].texto), console.ini)) << j["arquivo"].texto;
+    ASSERT_EQ(j["duracao_s"].tipo, Json::Tipo::Numero);
+    EXPECT_TRUE(std::regex_match(j["duracao_s"].texto, std::regex("[0-9]+(\\.[0-9]{1,3})?"))) << j["duracao_s"].texto;
     if (c.nlanc == nullptr) {
         EXPECT_TRUE(j["nlanc"].nulo());
     } else {
@@ -561,9 +585,9 @@ TEST_P(ConsoleIni, AnIniFileThatCannotBeUsedIsABadArgumentThatNamesIt)
     const Saida r = console.Rodar({ "--ini", arquivo.string(), "--json" });
 
     EXPECT_EQ(r.codigo, 2) << r.erros;
-    EXPECT_EQ(r.erros.rfind("quorvel-cli: --ini: o arquivo " + arquivo.string() + " " + GetParam().problema + "\n\nUso: ", 0),
-        0U)
-        << r.erros;
+    EXPECT_EQ(r.erros,
+        "quorvel-cli: --ini: o arquivo " + arquivo.string() + " " + GetParam().problema
+            + "\nUse quorvel-cli --help para ver as opções.\n");
     EXPECT_EQ(r.saida, "");
     // Nothing was tried instead: not the file beside the program, which reaches this database.
     EXPECT_TRUE(SessoesDoBanco(banco).empty());

@@ -12,6 +12,7 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -107,7 +108,7 @@ std::string SemDataNemBanco(const std::string& registro, const std::string& banc
 // The JSON report of a run without what tells one store's run from another's.
 Json SemLojaNemBanco(Json relatorio)
 {
-    for (const char* chave : { "loja", "banco", "registro" })
+    for (const char* chave : { "loja", "banco", "registro", "arquivo", "duracao_s" })
         relatorio.objeto.erase(chave);
     return relatorio;
 }
@@ -148,6 +149,7 @@ TEST(Lojas, EachStoreRunsAsOneStoreRunAndTheFirstFailedStoreByNameGivesTheExitSt
     EXPECT_EQ(Rodar("/usr/bin/python3", { "-c", lerCadaLinha, arquivo.string() }).codigo, 0);
     // The store that waits for its connect's time-out holds no other back.
     EXPECT_EQ(Json::Ler(jsons.back())["loja"].texto, "Alto da Serra");
+    EXPECT_GT(std::stod(Json::Ler(jsons.back())["duracao_s"].texto), 5.0) << jsons.back();
     std::map<std::string, Json> relatorios;
     for (const std::string& linha : jsons) {
         const Json j = Json::Ler(linha);
@@ -161,6 +163,10 @@ TEST(Lojas, EachStoreRunsAsOneStoreRunAndTheFirstFailedStoreByNameGivesTheExitSt
         const Json& j = relatorios[nome];
         EXPECT_EQ(j["desfecho"].texto, e.desfecho);
         EXPECT_EQ(j["codigo_de_saida"].inteiro(), e.codigo);
+        // Which file it read, and how long it took, in seconds to the millisecond.
+        EXPECT_EQ(j["arquivo"].texto, lojas.pasta.string() + "/" + nome + ".ini");
+        ASSERT_EQ(j["duracao_s"].tipo, Json::Tipo::Numero);
+        EXPECT_TRUE(std::regex_match(j["duracao_s"].texto, std::regex("[0-9]+(\\.[0-9]{1,3})?"))) << j["duracao_s"].texto;
         // Its own record, named with the store.
         const fs::path registro(j["registro"].texto);
         EXPECT_TRUE(registro.filename().string().ends_with(e.registro)) << registro;
@@ -274,6 +280,11 @@ TEST(Lojas, APreviewTellsEachStoresCountersThatWouldGoDownAndWritesNothing)
                 EXPECT_TRUE(SoLeitura(sql)) << sql;
         }
     }
+
+    // One store's preview counts them in the same words.
+    const Saida leste = lojas.console.Rodar({ "--previa", "--ini", (lojas.pasta / "Leste.ini").string() });
+    ASSERT_EQ(leste.codigo, 0) << leste.erros;
+    EXPECT_NE(OndeComeca(leste.saida, "5 mudariam, 1 desceriam, "), std::string::npos) << leste.saida;
 }
 
 TEST(Lojas, WithSemDescerACounterTheDataWouldLowerIsKeptAndEachStoreSaysWhich)
@@ -351,7 +362,9 @@ class LojasCtrlC : public ::testing::TestWithParam<CasoCtrlC> {};
 TEST_P(LojasCtrlC, CtrlCStopsTheStoreThatRunsAndEndsTheOthersBeforeTheyBegin)
 {
     const CasoCtrlC& c = GetParam();
-    PastaDeLojas lojas({ { "Primeira", c.primeira }, { "Segunda", Preparo::Normal } });
+    // A store that failed before, by name and in time: the Ctrl+C still tells the exit status.
+    PastaDeLojas lojas({ { "Anterior", Preparo::FilialErrada }, { "Primeira", c.primeira },
+        { "Segunda", Preparo::Normal }, { "Terceira", Preparo::Normal } });
     Connection trava;
     if (c.primeira == Preparo::Normal) {
         BancoDeTeste& primeira = *lojas.bancos.at("Primeira");
@@ -364,6 +377,7 @@ TEST_P(LojasCtrlC, CtrlCStopsTheStoreThatRunsAndEndsTheOthersBeforeTheyBegin)
     }
 
     auto filho = lojas.console.Iniciar({ "--lojas", lojas.pasta.string(), "--paralelo", "1", "--json" });
+    ASSERT_TRUE(EsperarAte([&] { return lojas.console.Registros().size() == 1; }, std::chrono::seconds(30)));
     ASSERT_TRUE(c.aEspera(lojas));
     const auto sinal = std::chrono::steady_clock::now();
     filho->Sinal(SIGINT);
@@ -386,17 +400,39 @@ TEST_P(LojasCtrlC, CtrlCStopsTheStoreThatRunsAndEndsTheOthersBeforeTheyBegin)
             cancelamento.end());
         EXPECT_EQ(primeira.valor("select sequencia from sequenciador where nome_arquivo = 'dependentes'"), "900");
     }
-    // The second never began: no session, and its record says it was stopped.
-    EXPECT_TRUE(SessoesDoBanco(*lojas.bancos.at("Segunda")).empty());
+    // The others never began: no session, not begun in their line, JSON and table, no failure;
+    // their record says the stop.
     const std::vector<std::string> jsons = Linhas(s.saida);
-    ASSERT_EQ(jsons.size(), 2U) << s.saida;
+    ASSERT_EQ(jsons.size(), 4U) << s.saida;
+    std::map<std::string, Json> relatorios;
     for (const std::string& linha : jsons) {
         const Json j = Json::Ler(linha);
-        SCOPED_TRACE(j["loja"].texto);
-        EXPECT_EQ(j["desfecho"].texto, "parada");
-        EXPECT_EQ(j["codigo_de_saida"].inteiro(), 130);
-        EXPECT_TRUE(Contem(LerArquivo(j["registro"].texto), "\r\nFim: parada a pedido\r\n"));
+        relatorios[j["loja"].texto] = j;
     }
+    EXPECT_EQ(relatorios["Anterior"]["desfecho"].texto, "filial_recusada");
+    for (const char* nome : { "Primeira", "Segunda", "Terceira" }) {
+        SCOPED_TRACE(nome);
+        const Json& j = relatorios[nome];
+        EXPECT_EQ(j["desfecho"].texto, std::string(nome) == "Primeira" ? "parada" : "nao_iniciada");
+        EXPECT_EQ(j["codigo_de_saida"].inteiro(), 130);
+        EXPECT_TRUE(j["erro"].nulo());
+        EXPECT_TRUE(Contem(LerArquivo(j["registro"].texto), "\r\nFim: parada a pedido\r\n"));
+        if (std::string(nome) != "Primeira") {
+            EXPECT_TRUE(SessoesDoBanco(*lojas.bancos.at(nome)).empty());
+            EXPECT_NE(OndeComeca(s.erros, std::string(nome) + ": não iniciada (Ctrl+C antes de começar)\n"),
+                std::string::npos)
+                << s.erros;
+        }
+    }
+    std::size_t antes = OndeComeca(s.erros, "Loja ");
+    ASSERT_NE(antes, std::string::npos) << s.erros;
+    for (const char* linha : { "Anterior  recusada", "Primeira  parada a pedido", "Segunda   não iniciada  ",
+             "Terceira  não iniciada  " }) {
+        const std::size_t onde = OndeComeca(s.erros.substr(antes), linha);
+        ASSERT_NE(onde, std::string::npos) << linha << "\n" << s.erros;
+        antes += onde;
+    }
+    EXPECT_TRUE(Contem(s.erros, "\n4 lojas: 0 concluídas, 1 parada, 1 com falha, 2 não iniciadas.\n")) << s.erros;
 }
 
 INSTANTIATE_TEST_SUITE_P(, LojasCtrlC, ::testing::ValuesIn(kParadas), PelaDescricao());
@@ -442,7 +478,7 @@ TEST_P(LojasArgumentos, AFolderThatGivesNoStoreIsABadArgumentThatSaysWhy)
     const Saida r = lojas.console.Rodar(argumentos);
 
     EXPECT_EQ(r.codigo, 2) << r.erros;
-    EXPECT_EQ(r.erros.rfind("quorvel-cli: " + trocar(GetParam().mensagem) + "\n\nUso: ", 0), 0U) << r.erros;
+    EXPECT_EQ(r.erros, "quorvel-cli: " + trocar(GetParam().mensagem) + "\nUse quorvel-cli --help para ver as opções.\n");
     EXPECT_EQ(r.saida, "");
     EXPECT_TRUE(lojas.console.Registros().empty());
 }

@@ -95,6 +95,23 @@ private:
                 falha("bad number");
             while (p_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p_])))
                 ++p_;
+            // A fraction and an exponent, each with a digit at least.
+            const auto digitos = [&] {
+                if (p_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[p_])))
+                    falha("bad number");
+                while (p_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p_])))
+                    ++p_;
+            };
+            if (p_ < s_.size() && s_[p_] == '.') {
+                ++p_;
+                digitos();
+            }
+            if (p_ < s_.size() && (s_[p_] == 'e' || s_[p_] == 'E')) {
+                ++p_;
+                if (p_ < s_.size() && (s_[p_] == '+' || s_[p_] == '-'))
+                    ++p_;
+                digitos();
+            }
             v.texto = s_.substr(inicio, p_ - inicio);
         } else {
             falha("unexpected character");
