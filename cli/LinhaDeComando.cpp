@@ -54,6 +54,14 @@ LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos)
             o.lojas = std::filesystem::path(*pasta);
             continue;
         }
+        if (const auto pagina = valorDe("--relatorio")) {
+            if (pagina->empty())
+                return { o, "--relatorio pede o caminho de uma página (.html)" };
+            if (o.relatorio)
+                return { o, "--relatorio foi dado mais de uma vez" };
+            o.relatorio = std::filesystem::path(*pagina);
+            continue;
+        }
         if (const auto numero = valorDe("--paralelo")) {
             if (paralelo)
                 return { o, "--paralelo foi dado mais de uma vez" };
@@ -64,6 +72,8 @@ LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos)
     }
     if (o.ini && o.lojas)
         return { o, "--ini e --lojas não vão juntos: cada loja da pasta tem o seu arquivo" };
+    if (o.relatorio && !o.lojas)
+        return { o, "--relatorio só vale com --lojas" };
     if (paralelo) {
         if (!o.lojas)
             return { o, "--paralelo só vale com --lojas" };
@@ -106,7 +116,7 @@ std::string TextoDeAjuda()
 {
     return "Uso: quorvel-cli [--ini ARQUIVO] [--nlanc] [--previa] [--json] [--rapido] [--sem-descer]\n"
            "     quorvel-cli --lojas PASTA [--paralelo N] [--nlanc] [--previa] [--json] [--rapido]\n"
-           "                 [--sem-descer]\n"
+           "                 [--sem-descer] [--relatorio PAGINA.html]\n"
            "\n"
            "Acerta os sequenciadores do banco de sistema_vora.ini como o botão Atualizar do\n"
            "Quorvel, com os mesmos comandos, e mostra as linhas que a janela mostra.\n"
@@ -126,6 +136,9 @@ std::string TextoDeAjuda()
            "                 mostra uma linha por loja e, no fim, um quadro com as que falharam\n"
            "                 primeiro; com --json, um objeto JSON por loja, um por linha\n"
            "  --paralelo N   quantas lojas ao mesmo tempo com --lojas (8 sem esta opção)\n"
+           "  --relatorio PAGINA.html\n"
+           "                 com --lojas, grava no fim uma página com o quadro das lojas, que\n"
+           "                 abre em qualquer navegador, sem rede\n"
            "  --versao, --version\n"
            "                 mostra a versão\n"
            "  -h, --help     mostra este texto\n"

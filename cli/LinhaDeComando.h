@@ -17,6 +17,8 @@ struct OpcoesDoConsole {
     // A folder of stores' settings files, each run as one store (never with ini).
     std::optional<std::filesystem::path> lojas;
     std::size_t paralelo = kLojasAoMesmoTempo;
+    // With lojas: the page of the whole run, written at its end.
+    std::optional<std::filesystem::path> relatorio;
     bool nlanc = false;
     bool previa = false;
     bool json = false;

@@ -7,11 +7,13 @@
 #include "Parada.h"
 #include "ParadaDoConsole.h"
 #include "PrazoDoConsole.h"
+#include "RelatorioHtml.h"
 #include "RelatorioJson.h"
 #include "TextoDasLojas.h"
 #include "Utf8DoCaminho.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +40,9 @@ private:
     void EncerrarAsRestantes();
     // The table, once; the exit status.
     int Terminar();
+    // The --relatorio page; a page that cannot be written is said on stderr, and the stores'
+    // exit status stays theirs.
+    void GravarRelatorio(const std::filesystem::path& pagina, const std::vector<FimDaLoja>& fins);
     std::string Progresso();
 
     const OpcoesDoConsole& opcoes_;
@@ -142,6 +147,17 @@ void TLojasNoConsole::EncerrarAsRestantes()
         atualizacao->EncerrarComoParada();
 }
 
+void TLojasNoConsole::GravarRelatorio(const std::filesystem::path& pagina, const std::vector<FimDaLoja>& fins)
+{
+    std::ofstream saida(pagina, std::ios::binary | std::ios::trunc);
+    saida << RelatorioHtml(fins, AgoraLocal());
+    saida.close();
+    if (saida)
+        linhas_ << "Relatório em " << Utf8DoCaminho(pagina) << ".\n";
+    else
+        erros_ << "quorvel-cli: não foi possível gravar o relatório em " << Utf8DoCaminho(pagina) << "\n";
+}
+
 int TLojasNoConsole::Terminar()
 {
     std::call_once(terminou_, [this] {
@@ -165,6 +181,8 @@ int TLojasNoConsole::Terminar()
         linhas_ << QuadroDasLojas(fins);
         if (pasta)
             linhas_ << "Registros em " << Utf8DoCaminho(*pasta) << ".\n";
+        if (opcoes_.relatorio)
+            GravarRelatorio(*opcoes_.relatorio, fins);
         saida_ << std::flush;
         erros_ << std::flush;
     });

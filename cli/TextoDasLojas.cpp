@@ -123,7 +123,7 @@ std::string LinhasDaLoja(const FimDaLoja& f)
     return linha;
 }
 
-std::string QuadroDasLojas(const std::vector<FimDaLoja>& fins)
+std::vector<LinhaDoQuadro> LinhasDoQuadro(const std::vector<FimDaLoja>& fins)
 {
     std::vector<const FimDaLoja*> ordem;
     for (const FimDaLoja& f : fins)
@@ -131,19 +131,63 @@ std::string QuadroDasLojas(const std::vector<FimDaLoja>& fins)
     std::stable_partition(ordem.begin(), ordem.end(), [](const FimDaLoja* f) { return !f->naoIniciada; });
     std::stable_partition(ordem.begin(), ordem.end(),
         [](const FimDaLoja* f) { return !f->naoIniciada && f->codigoDeSaida != CodigoDeSaida::Concluida; });
-    const bool previa = !fins.empty() && fins.front().resumo.previa;
+    std::vector<LinhaDoQuadro> linhas;
+    for (const FimDaLoja* f : ordem) {
+        const Contagem c = contar(f->resumo);
+        LinhaDoQuadro l { f, f->resumo.loja, textoDoFim(*f), {}, {}, {}, {}, textoDoErro(*f) };
+        if (!f->resumo.tabelas.empty()) {
+            l.mudam = c.mudam;
+            l.descem = c.descem;
+            l.mantidos = c.mantidos;
+        }
+        if (!f->naoIniciada)
+            l.tempo = f->tempo;
+        linhas.push_back(std::move(l));
+    }
+    return linhas;
+}
 
+std::string TotaisDasLojas(const std::vector<FimDaLoja>& fins)
+{
+    std::size_t concluidas = 0, paradas = 0, naoIniciadas = 0;
+    for (const FimDaLoja& f : fins) {
+        if (f.naoIniciada)
+            ++naoIniciadas;
+        else if (f.codigoDeSaida == CodigoDeSaida::Concluida)
+            ++concluidas;
+        else if (f.resumo.desfecho == DesfechoDaAtualizacao::Parada)
+            ++paradas;
+    }
+    const std::size_t falhas = fins.size() - concluidas - paradas - naoIniciadas;
+    const auto quantas = [](std::size_t n, const char* uma, const char* varias) {
+        return std::to_string(n) + (n == 1 ? uma : varias);
+    };
+    std::string texto = quantas(fins.size(), " loja: ", " lojas: ");
+    texto.append(quantas(concluidas, " concluída", " concluídas"));
+    if (paradas > 0)
+        texto.append(", ").append(quantas(paradas, " parada", " paradas"));
+    // Without a Ctrl+C the failures are told also when there are none.
+    if (falhas > 0 || paradas + naoIniciadas == 0)
+        texto.append(", ").append(std::to_string(falhas)).append(" com falha");
+    if (naoIniciadas > 0)
+        texto.append(", ").append(quantas(naoIniciadas, " não iniciada", " não iniciadas"));
+    return texto.append(".");
+}
+
+std::string QuadroDasLojas(const std::vector<FimDaLoja>& fins)
+{
+    const bool previa = !fins.empty() && fins.front().resumo.previa;
+    const std::vector<LinhaDoQuadro> doQuadro = LinhasDoQuadro(fins);
     // The kept counters' column only when a store kept one.
-    const bool comMantidos = std::any_of(fins.begin(), fins.end(), [](const FimDaLoja& f) { return contar(f.resumo).mantidos > 0; });
+    const bool comMantidos
+        = std::any_of(doQuadro.begin(), doQuadro.end(), [](const LinhaDoQuadro& l) { return l.mantidos.value_or(0) > 0; });
+    const auto numero = [](const std::optional<std::size_t>& n) { return n ? std::to_string(*n) : std::string("-"); };
     std::vector<std::vector<std::string>> linhas;
     linhas.push_back({ "Loja", "Fim", previa ? "Mudariam" : "Alterados", previa ? "Desceriam" : "Desceram",
         comMantidos ? "Mantidos" : "", "Tempo", "Erro" });
-    for (const FimDaLoja* f : ordem) {
-        const Contagem c = contar(f->resumo);
-        const bool comTabelas = !f->resumo.tabelas.empty();
-        linhas.push_back({ f->resumo.loja, textoDoFim(*f), comTabelas ? std::to_string(c.mudam) : "-",
-            comTabelas ? std::to_string(c.descem) : "-",
-            !comMantidos ? "" : comTabelas ? std::to_string(c.mantidos) : "-", f->naoIniciada ? "-" : TextoDoTempo(f->tempo), textoDoErro(*f) });
+    for (const LinhaDoQuadro& l : doQuadro) {
+        linhas.push_back({ l.loja, l.fim, numero(l.mudam), numero(l.descem), comMantidos ? numero(l.mantidos) : "",
+            l.tempo ? TextoDoTempo(*l.tempo) : "-", l.erro });
     }
     std::vector<std::size_t> larguras(linhas.front().size(), 0);
     for (const auto& l : linhas) {
@@ -162,31 +206,8 @@ std::string QuadroDasLojas(const std::vector<FimDaLoja>& fins)
             linha += "  " + l[6];
         texto += linha + "\n";
     }
-    std::size_t concluidas = 0, paradas = 0, naoIniciadas = 0;
-    for (const FimDaLoja& f : fins) {
-        if (f.naoIniciada)
-            ++naoIniciadas;
-        else if (f.codigoDeSaida == CodigoDeSaida::Concluida)
-            ++concluidas;
-        else if (f.resumo.desfecho == DesfechoDaAtualizacao::Parada)
-            ++paradas;
-    }
-    const std::size_t falhas = fins.size() - concluidas - paradas - naoIniciadas;
-    const auto quantas = [](std::size_t n, const char* uma, const char* varias) {
-        return std::to_string(n) + (n == 1 ? uma : varias);
-    };
     // Appended piece by piece: GCC 12 sees an overlap that is not there in "\n" + a temporary.
-    texto.append("\n").append(quantas(fins.size(), " loja: ", " lojas: "));
-    texto.append(quantas(concluidas, " concluída", " concluídas"));
-    if (paradas > 0)
-        texto.append(", ").append(quantas(paradas, " parada", " paradas"));
-    // Without a Ctrl+C the failures are told also when there are none.
-    if (falhas > 0 || paradas + naoIniciadas == 0)
-        texto.append(", ").append(std::to_string(falhas)).append(" com falha");
-    if (naoIniciadas > 0)
-        texto.append(", ").append(quantas(naoIniciadas, " não iniciada", " não iniciadas"));
-    texto.append(".\n");
-    return texto;
+    return texto.append("\n").append(TotaisDasLojas(fins)).append("\n");
 }
 
 std::optional<std::chrono::milliseconds> TempoQueFalta(const AndamentoDasLojas& a)

@@ -29,8 +29,22 @@ std::string TextoDoTempo(std::chrono::milliseconds tempo);
 // begun: "Centro: não iniciada (Ctrl+C antes de começar)".
 std::string LinhasDaLoja(const FimDaLoja& fim);
 
-// Every store in a table, those that did not complete first and those not begun last, then the
-// totals ("10 lojas: 1 concluída, 1 parada, 8 não iniciadas.").
+// A store's row of the closing table, in its order: those that did not complete first and those
+// not begun last. The counts are empty for a store that read no table, the time for one not begun.
+struct LinhaDoQuadro {
+    const FimDaLoja* origem;
+    std::string loja;
+    std::string fim;
+    std::optional<std::size_t> mudam, descem, mantidos;
+    std::optional<std::chrono::milliseconds> tempo;
+    std::string erro;
+};
+std::vector<LinhaDoQuadro> LinhasDoQuadro(const std::vector<FimDaLoja>& fins);
+
+// "10 lojas: 1 concluída, 1 parada, 8 não iniciadas."
+std::string TotaisDasLojas(const std::vector<FimDaLoja>& fins);
+
+// Every store in a table, in LinhasDoQuadro's order, then TotaisDasLojas.
 std::string QuadroDasLojas(const std::vector<FimDaLoja>& fins);
 
 // Where a folder's run stands, for its progress line.

@@ -36,6 +36,8 @@ TEST_PACKAGES=(
   vde-switch vde-wirefilter
   # the chain benchmark's peak memory (/usr/bin/time, scripts/bench-chain.sh)
   time
+  # quorvel-cli's chain page, opened in a real browser (tests/cli/test_RelatorioHtml.cpp)
+  chromium
 )
 
 sudo_cmd=()

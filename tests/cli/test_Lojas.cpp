@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -484,3 +486,106 @@ TEST_P(LojasArgumentos, AFolderThatGivesNoStoreIsABadArgumentThatSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(, LojasArgumentos, ::testing::ValuesIn(kPastasRuins), PelaDescricao());
+
+namespace {
+
+// A row of the report page as Chromium has laid it out: its class and each cell's text.
+struct LinhaDaPagina {
+    std::string classe;
+    std::vector<std::string> celulas;
+};
+
+std::string SemEntidades(std::string texto)
+{
+    for (const auto& [entidade, c] : { std::pair { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&#39;", "'" },
+             { "&amp;", "&" } }) {
+        for (std::size_t p; (p = texto.find(entidade)) != std::string::npos;)
+            texto.replace(p, std::string(entidade).size(), c);
+    }
+    return texto;
+}
+
+// The page opened in headless Chromium at the given address (a "#ordenar=N" after it, say), its
+// rows read from the document the browser made, scripts run; a screenshot of it beside it.
+std::vector<LinhaDaPagina> LinhasNoNavegador(const fs::path& pagina, const std::string& sufixo, const fs::path& imagem)
+{
+    DiretorioTemporario perfil;
+    std::vector<std::string> comum = { "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync", "--user-data-dir=" + perfil.caminho().string() };
+    // Chromium does not start as root with its sandbox.
+    if (::geteuid() == 0)
+        comum.push_back("--no-sandbox");
+    const std::string endereco = "file://" + pagina.string() + sufixo;
+    std::vector<std::string> foto = comum;
+    foto.insert(foto.end(), { "--window-size=1200,500", "--screenshot=" + imagem.string(), endereco });
+    EXPECT_EQ(Rodar("/usr/bin/chromium", foto).codigo, 0);
+    std::vector<std::string> dom = comum;
+    dom.insert(dom.end(), { "--dump-dom", endereco });
+    const Saida s = Rodar("/usr/bin/chromium", dom);
+    EXPECT_EQ(s.codigo, 0) << s.erros;
+    std::vector<LinhaDaPagina> linhas;
+    const std::regex linha(R"re(<tr class="([^"]*)">(.*?)</tr>)re");
+    const std::regex celula(R"re(<td[^>]*>(.*?)</td>)re");
+    for (std::sregex_iterator l(s.saida.begin(), s.saida.end(), linha), fim; l != fim; ++l) {
+        LinhaDaPagina lida { (*l)[1], {} };
+        const std::string dentro = (*l)[2];
+        for (std::sregex_iterator c(dentro.begin(), dentro.end(), celula); c != fim; ++c)
+            lida.celulas.push_back(SemEntidades((*c)[1]));
+        linhas.push_back(std::move(lida));
+    }
+    return linhas;
+}
+
+} // namespace
+
+TEST(Lojas, TheReportPageShowsEveryStoreAsTheJsonTellsItFailuresFirstAndSortsInABrowser)
+{
+    if (!fs::exists("/usr/bin/chromium"))
+        GTEST_SKIP() << "no /usr/bin/chromium (scripts/install-deps.sh installs it)";
+    const PastaDeLojas lojas({ { "Leste", Preparo::Normal }, { "Norte <filial>", Preparo::FilialErrada },
+        { "Oeste", Preparo::NadaDesce } });
+    const fs::path pagina = lojas.console.dir.caminho() / "relatório.html";
+
+    const Saida r = lojas.Rodar({ "--json", "--paralelo", "1", "--relatorio", pagina.string() });
+
+    ASSERT_EQ(r.codigo, 3) << r.erros;
+    std::map<std::string, Json> relatorios;
+    for (const std::string& l : Linhas(r.saida))
+        relatorios.emplace(Json::Ler(l)["loja"].texto, Json::Ler(l));
+    ASSERT_EQ(relatorios.size(), 3U) << r.saida;
+    const std::string html = LerArquivo(pagina);
+    EXPECT_TRUE(Contem(html, "<p class=\"totais\">3 lojas: 2 concluídas, 1 com falha.</p>")) << html;
+    EXPECT_FALSE(Contem(html, "http")) << "the page fetches nothing";
+
+    const std::vector<LinhaDaPagina> linhas = LinhasNoNavegador(pagina, "", lojas.console.dir.caminho() / "pagina.png");
+    ASSERT_EQ(linhas.size(), 3U);
+    // Failures first, then in name order, as the closing table.
+    EXPECT_EQ(linhas[0].celulas.at(0), "Norte <filial>");
+    EXPECT_EQ(linhas[0].classe, "falha");
+    EXPECT_EQ(linhas[1].celulas.at(0), "Leste");
+    EXPECT_EQ(linhas[2].celulas.at(0), "Oeste");
+    for (const LinhaDaPagina& l : linhas) {
+        SCOPED_TRACE(l.celulas.at(0));
+        ASSERT_EQ(l.celulas.size(), 8U);
+        const Json& j = relatorios.at(l.celulas[0]);
+        EXPECT_EQ(l.classe == "concluida", j["codigo_de_saida"].inteiro() == 0);
+        // The error with the server's own message, and the record's file name.
+        EXPECT_EQ(l.celulas[6], j["erro"].nulo() ? "" : j["erro"].texto);
+        EXPECT_EQ(l.celulas[7], j["registro"].nulo() ? "" : fs::path(j["registro"].texto).filename().string());
+        if (l.classe == "concluida") {
+            std::size_t desceram = 0;
+            for (const Json& t : j["tabelas"].lista)
+                desceram += t["desce"].logico ? 1 : 0;
+            EXPECT_EQ(l.celulas[3], std::to_string(desceram));
+        }
+    }
+    EXPECT_EQ(linhas[1].celulas[3], "1") << "Leste's dependentes goes down";
+    EXPECT_GT(fs::file_size(lojas.console.dir.caminho() / "pagina.png"), 1000U);
+
+    // Sorted by name, by the page's own script, as a click on the column's head sorts it.
+    const std::vector<LinhaDaPagina> porNome = LinhasNoNavegador(pagina, "#ordenar=0", lojas.console.dir.caminho() / "nome.png");
+    ASSERT_EQ(porNome.size(), 3U);
+    EXPECT_EQ(porNome[0].celulas.at(0), "Leste");
+    EXPECT_EQ(porNome[1].celulas.at(0), "Norte <filial>");
+    EXPECT_EQ(porNome[2].celulas.at(0), "Oeste");
+}
