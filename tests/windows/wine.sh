@@ -364,12 +364,13 @@ case_console() {
   [ "$status" -eq 0 ] || { cat "$work/cli-windows.err" >&2; die "quorvel-cli.exe terminou com $status"; }
   "$LINUX_DIR/quorvel-cli" --json --nlanc >"$work/cli-linux.json" 2>"$work/cli-linux.err" ||
     { cat "$work/cli-linux.err" >&2; die "quorvel-cli (Linux) falhou"; }
-  # The same report but for the database's name and where the record went.
+  # The same report but for the database's name, where the settings file and the record are, and
+  # how long it took.
   /usr/bin/python3 - "$work/cli-windows.json" "$work/cli-linux.json" <<'PY' || die "os relatórios JSON do Windows e do Linux diferem"
 import json, sys
 relatorios = [json.load(open(f, encoding="utf-8")) for f in sys.argv[1:3]]
 for r in relatorios:
-    del r["banco"], r["registro"]
+    del r["banco"], r["registro"], r["arquivo"], r["duracao_s"]
 if relatorios[0] != relatorios[1]:
     print(json.dumps(relatorios, indent=1, ensure_ascii=False), file=sys.stderr)
     sys.exit(1)
