@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -25,16 +26,12 @@ TDisposicaoDaJanela::TDisposicaoDaJanela(TFMain& janela)
     , janela_(janela)
     , tamanhoDesenhado_(janela.size())
 {
-    for (const QWidget* controle : { static_cast<QWidget*>(janela.Panel1), static_cast<QWidget*>(janela.Panel2),
-             static_cast<QWidget*>(janela.Panel3), static_cast<QWidget*>(janela.GroupBox1),
-             static_cast<QWidget*>(janela.BtnSair), static_cast<QWidget*>(janela.BtnAtualizar),
-             static_cast<QWidget*>(janela.LblFilial), static_cast<QWidget*>(janela.LblTabelas),
-             static_cast<QWidget*>(janela.ListTables), static_cast<QWidget*>(janela.chkNumlanc),
-             static_cast<QWidget*>(janela.Progresso) })
+    for (const QWidget* controle : std::initializer_list<QWidget*> { janela.Panel1, janela.Panel2, janela.Panel3,
+             janela.GroupBox1, janela.BtnSair, janela.BtnAtualizar, janela.LblFilial, janela.LblTabelas,
+             janela.ListTables, janela.chkNumlanc, janela.Progresso })
         desenhados_.insert(controle, controle->geometry());
     // A child whose text changes asks its parent for a new layout; the window has none of Qt's.
-    for (QWidget* dono : { static_cast<QWidget*>(janela.Panel1), static_cast<QWidget*>(janela.Panel2),
-             static_cast<QWidget*>(janela.Panel3), static_cast<QWidget*>(janela.GroupBox1) })
+    for (QWidget* dono : std::initializer_list<QWidget*> { janela.Panel1, janela.Panel2, janela.Panel3, janela.GroupBox1 })
         dono->installEventFilter(this);
     janela.installEventFilter(this);
     Dispor();
