@@ -3,6 +3,7 @@
 #include "AberturaDaAtualizacao.h"
 #include "Configuracao.h"
 #include "DiarioNlanc.h"
+#include "DisposicaoDaJanela.h"
 #include "FilialDaAtualizacao.h"
 #include "FimDaAtualizacao.h"
 #include "Janela.h"
@@ -64,8 +65,8 @@ QLabel* rotulo(QWidget* dono, const QString& legenda, int topo)
     QFont negrito = l->font();
     negrito.setBold(true);
     l->setFont(negrito);
-    l->move(7, topo);
-    l->resize(419, l->sizeHint().height());
+    // One line of Arial's 11 pixels: the least it takes, grown to its font's line.
+    l->setGeometry(7, topo, 419, 13);
     return l;
 }
 
@@ -119,6 +120,8 @@ void TFMain::MontarControles()
     Progresso->setFormat(QStringLiteral("%v de %m"));
     Progresso->setVisible(false);
     andamento_ = std::make_unique<TAndamentoNaTela>(*Progresso, ListTables);
+    // The places above are the least each control takes: its text may need more.
+    new TDisposicaoDaJanela(*this);
 
     const std::pair<QObject*, const char*> nomes[] = {
         { Panel1, "Panel1" }, { Panel2, "Panel2" }, { Panel3, "Panel3" }, { GroupBox1, "GroupBox1" },

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Takes the screenshots of the README and docs/windows.md: the main window on the demo database,
-# before and after "Atualizar", under Xvfb with a window manager so that the caption shows; and
-# the Windows program after a run under wine, when the package has been made
-# (scripts/package-windows.sh).
+# before and after "Atualizar" and at a scale of 150 %, under Xvfb with a window manager so that
+# the caption shows; and the Windows program after a run under wine, when the package has been
+# made (scripts/package-windows.sh).
 #
 #   bash scripts/screenshot.sh [FOLDER]      (after a build; writes FOLDER/janela-*.png, docs/ by default)
 #
@@ -34,6 +34,21 @@ linux_window() (
   say "$OUT/janela-principal.png $OUT/janela-apos-atualizar.png"
 )
 
+# The same window at 150 %, as a store PC with its display scaled shows it.
+linux_window_scaled() (
+  trap stop_display EXIT
+  local folder=$server_dir/programa window
+  # A folder of its own: the first display's number is still in the other.
+  mkdir -p "$server_dir/escala"
+  start_display "$server_dir/escala" 800x600
+  QT_SCALE_FACTOR=1.5 "$folder/quorvel" >/dev/null 2>&1 &
+  display_pids+=($!)
+  window=$(xdotool search --sync --onlyvisible --name "$TITLE")
+  sleep 1
+  import -window "$window" -frame "$OUT/janela-escala-1.5.png"
+  say "$OUT/janela-escala-1.5.png"
+)
+
 windows_window() {
   local zip
   zip=$(find "$ROOT/dist" -maxdepth 1 -name 'quorvel-*-win64.zip' 2>/dev/null | sort | head -n 1) || true
@@ -44,6 +59,7 @@ windows_window() {
 
 shoot() {
   linux_window
+  linux_window_scaled
   windows_window
 }
 
