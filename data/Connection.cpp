@@ -64,6 +64,15 @@ bool isLinkLost(unsigned codigo)
     return codigo == CR_SERVER_GONE_ERROR || codigo == CR_SERVER_LOST || codigo == CR_SERVER_LOST_EXTENDED;
 }
 
+// On an open session a TLS error is the link failing under the encryption (a read that timed
+// out, a reset): it is the lost link that a plain link reports, and is told as one.
+ErroDoServidor erroDaSessao(unsigned codigo, const char* mensagem)
+{
+    if (codigo == CR_SSL_CONNECTION_ERROR)
+        return ErroDoServidor(CR_SERVER_LOST, "Lost connection to server during query");
+    return ErroDoServidor(codigo, mensagem);
+}
+
 // The warnings of a non-strict server that mean a written value is not the one sent.
 bool altersWrittenValue(unsigned codigo)
 {
@@ -210,8 +219,8 @@ void ajustarSessao(MYSQL* m)
     const auto enviar = [m](const std::string& sql) {
         if (mysql_real_query(m, sql.data(), sql.size()) == 0)
             return true;
-        if (isLinkLost(mysql_errno(m)))
-            throw ErroDoServidor(mysql_errno(m), mysql_error(m));
+        if (const ErroDoServidor erro = erroDaSessao(mysql_errno(m), mysql_error(m)); isLinkLost(erro.codigo()))
+            throw erro;
         return false;
     };
     std::string todos;
@@ -290,10 +299,25 @@ void Connection::HandleCloser::operator()(st_mysql* m) const
     mysql_close(m);
 }
 
-void Connection::open(const ConnectionSettings& settings, unsigned prazoDeResposta)
+namespace {
+
+struct FecharHandle {
+    void operator()(MYSQL* m) const { mysql_close(m); }
+};
+using HandlePtr = std::unique_ptr<MYSQL, FecharHandle>;
+
+enum class ModoTls {
+    Verificado,     // TLS, the certificate checked
+    SemVerificacao, // TLS, any certificate
+    Nenhum,
+};
+
+// One login attempt in the given TLS mode; null when it failed, with the library's or the
+// server's number and message.
+HandlePtr tentarLogin(const ConnectionSettings& settings, unsigned prazoDeResposta, ModoTls modo, unsigned& codigo,
+    std::string& mensagem, bool& servidorOfereceTls)
 {
-    close();
-    std::unique_ptr<st_mysql, HandleCloser> novo(mysql_init(nullptr));
+    HandlePtr novo(mysql_init(nullptr));
     if (!novo)
         throw ErroGeral("Out of memory");
     MYSQL* m = novo.get();
@@ -314,11 +338,11 @@ void Connection::open(const ConnectionSettings& settings, unsigned prazoDeRespos
         opcao(MYSQL_OPT_WRITE_TIMEOUT, &prazoDeResposta, "MYSQL_OPT_WRITE_TIMEOUT");
     }
     opcao(MYSQL_SET_CHARSET_NAME, "utf8mb4", "MYSQL_SET_CHARSET_NAME");
-    // Said either way, so that the library's version does not decide (3.4 verifies by default,
-    // and store servers often have a self-signed certificate).
-    my_bool exigirTls = settings.requireTls ? 1 : 0;
-    opcao(MYSQL_OPT_SSL_ENFORCE, &exigirTls, "MYSQL_OPT_SSL_ENFORCE");
-    opcao(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &exigirTls, "MYSQL_OPT_SSL_VERIFY_SERVER_CERT");
+    // Said either way, so that the library's version does not decide (3.4 verifies by default).
+    my_bool usarTls = modo != ModoTls::Nenhum ? 1 : 0;
+    my_bool verificar = modo == ModoTls::Verificado ? 1 : 0;
+    opcao(MYSQL_OPT_SSL_ENFORCE, &usarTls, "MYSQL_OPT_SSL_ENFORCE");
+    opcao(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verificar, "MYSQL_OPT_SSL_VERIFY_SERVER_CERT");
     if (!settings.tlsCa.empty())
         opcao(MYSQL_OPT_SSL_CA, settings.tlsCa.c_str(), "MYSQL_OPT_SSL_CA");
     // Authentication plugins (ed25519, caching_sha2_password) ship beside the program.
@@ -327,10 +351,39 @@ void Connection::open(const ConnectionSettings& settings, unsigned prazoDeRespos
         opcao(MYSQL_PLUGIN_DIR, plugins.c_str(), "MYSQL_PLUGIN_DIR");
 
     const char* banco = settings.database.empty() ? nullptr : settings.database.c_str();
-    if (!mysql_real_connect(m, settings.host.c_str(), settings.user.c_str(), settings.password.c_str(), banco,
-            settings.port, nullptr, 0)) {
-        throw ErroDoServidor(mysql_errno(m), mysql_error(m));
-    }
+    if (mysql_real_connect(m, settings.host.c_str(), settings.user.c_str(), settings.password.c_str(), banco,
+            settings.port, nullptr, 0))
+        return novo;
+    codigo = mysql_errno(m);
+    mensagem = mysql_error(m);
+    // The server's greeting, read before any password was sent.
+    servidorOfereceTls = (m->server_capabilities & CLIENT_SSL) != 0;
+    return nullptr;
+}
+
+} // namespace
+
+void Connection::open(const ConnectionSettings& settings, unsigned prazoDeResposta)
+{
+    close();
+    unsigned codigo = 0;
+    std::string mensagem;
+    bool ofereceTls = false;
+    // Without tls=exigir the login is the one the stores always made: no TLS, unless the
+    // library starts it by itself. When it fails in the client itself after a greeting that
+    // offered TLS, it is made again over TLS, unchecked, as MySQL's own clients prefer: a first
+    // caching_sha2_password login without TLS is an RSA exchange that the zip's client does
+    // through Windows' CNG, which wine cannot do (it gives up without a message of its own, and
+    // the library says "Can't connect to server (0)."); over TLS the password goes inside the
+    // link. No weaker than that RSA exchange, whose key the client takes from the server unchecked.
+    const ModoTls primeiro = settings.requireTls ? ModoTls::Verificado : ModoTls::Nenhum;
+    HandlePtr novo = tentarLogin(settings, prazoDeResposta, primeiro, codigo, mensagem, ofereceTls);
+    const bool falhaDoCliente = codigo >= CR_MIN_ERROR && codigo <= CR_MAX_ERROR;
+    if (!novo && primeiro == ModoTls::Nenhum && ofereceTls && falhaDoCliente)
+        novo = tentarLogin(settings, prazoDeResposta, ModoTls::SemVerificacao, codigo, mensagem, ofereceTls);
+    if (!novo)
+        throw ErroDoServidor(codigo, mensagem);
+    MYSQL* m = novo.get();
 
     // utf8mb4 came with MySQL 5.5.3; older servers get utf8.
     if (mysql_get_server_version(m) < 50503 && mysql_set_character_set(m, "utf8") != 0)
@@ -346,7 +399,7 @@ void Connection::open(const ConnectionSettings& settings, unsigned prazoDeRespos
 
     threadId_ = mysql_thread_id(m);
     std::lock_guard trava(handleMutex_);
-    handle_ = std::move(novo);
+    handle_.reset(novo.release());
     linkLost_ = false;
 }
 
@@ -411,13 +464,13 @@ st_mysql* Connection::requireOpen() const
 void Connection::fail()
 {
     MYSQL* m = handle_.get();
-    const unsigned codigo = mysql_errno(m);
+    const ErroDoServidor erro = erroDaSessao(mysql_errno(m), mysql_error(m));
+    const unsigned codigo = erro.codigo();
     if (isLinkLost(codigo))
         linkLost_ = true;
-    std::string mensagem = mysql_error(m);
     if (codigo == ER_PARSE_ERROR || codigo == ER_BAD_FIELD_ERROR)
-        mensagem += ansiQuotesNotice();
-    throw ErroDoServidor(codigo, mensagem);
+        throw ErroDoServidor(codigo, erro.what() + ansiQuotesNotice());
+    throw erro;
 }
 
 // Texts are written in double quotes, which ANSI_QUOTES reads as names: say so rather than
@@ -490,10 +543,10 @@ ResultRows Connection::query(const std::string& sql, const std::vector<Value>& p
     if (!stmt)
         fail();
     auto stmtFail = [&]() {
-        const unsigned codigo = mysql_stmt_errno(stmt.get());
-        if (isLinkLost(codigo))
+        const ErroDoServidor erro = erroDaSessao(mysql_stmt_errno(stmt.get()), mysql_stmt_error(stmt.get()));
+        if (isLinkLost(erro.codigo()))
             linkLost_ = true;
-        throw ErroDoServidor(codigo, mysql_stmt_error(stmt.get()));
+        throw erro;
     };
 
     if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0)

@@ -15,7 +15,8 @@ struct ConnectionSettings {
     std::string user;
     std::string password;
     unsigned port = 3306;
-    // See Configuracao: required and verified, or neither.
+    // See Configuracao: required and verified, or neither (see Connection::open for the one
+    // login made again over TLS).
     bool requireTls = false;
     std::string tlsCa = {};
 };

@@ -2,6 +2,7 @@
 // before; "tls=exigir" refuses a server without TLS or with a certificate nobody vouches for.
 #include "Erros.h"
 #include "ServidorDeTeste.h"
+#include "RedePropria.h"
 #include "ServidorPrivado.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,12 @@
 namespace {
 
 struct Certificado {
-    Certificado()
+    // For 127.0.0.1 and the given addresses too.
+    explicit Certificado(const std::string& outrosEnderecos = "")
     {
         const std::string comando = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
-                                    " -addext subjectAltName=IP:127.0.0.1 -keyout '"
-            + chave.string() + "' -out '" + certificado.string() + "' >/dev/null 2>&1";
+                                    " -addext subjectAltName=IP:127.0.0.1"
+            + outrosEnderecos + " -keyout '" + chave.string() + "' -out '" + certificado.string() + "' >/dev/null 2>&1";
         if (std::system(comando.c_str()) != 0)
             throw std::runtime_error("openssl could not make the test certificate");
     }
@@ -100,4 +102,32 @@ TEST(Tls, CachingSha2PasswordLogsInOverTlsFirstAndCached)
                       .toText(),
             "caching_sha2_password");
     }
+}
+
+// A link cut under TLS fails the waiting read with a TLS error: it is the lost link all the same,
+// which the program tells and acts on as on a plain link.
+TEST(Tls, ACutLinkUnderTlsIsTheLostLink)
+{
+    // Every address a network of a test's own can have (RedePropria: 10.213.<n>.2).
+    std::string enderecos;
+    for (int n = 0; n < 256; ++n)
+        enderecos += ",IP:10.213." + std::to_string(n) + ".2";
+    const Certificado cert(enderecos);
+    ServidorEmRedePropria servidor(
+        std::vector<std::string> { "--ssl-cert=" + cert.certificado.string(), "--ssl-key=" + cert.chave.string() });
+    ConnectionSettings s = servidor.settings();
+    s.requireTls = true;
+    s.tlsCa = cert.certificado.string();
+    Connection conexao;
+    conexao.open(s);
+    ASSERT_FALSE(Cifra(conexao).empty()) << "connected without TLS";
+    servidor.Cortar();
+    try {
+        conexao.query("select sleep(120)");
+        FAIL() << "the query ended on a cut link";
+    } catch (const ErroDoServidor& e) {
+        EXPECT_TRUE(e.SemLigacao()) << e.codigo() << ": " << e.what();
+        EXPECT_STREQ(e.what(), "Lost connection to server during query");
+    }
+    EXPECT_FALSE(conexao.isAlive());
 }

@@ -15,6 +15,12 @@
 #                   give the same JSON report; its log comes out in UTF-8, it leaves its record in
 #                   registros\, and a refused branch exits 3; so does a folder of two stores
 #                   (--lojas), one of them refused, each with its JSON line and its record.
+#   mysql_sha2      against a MySQL server of the matrix's kind of its own, in a network namespace
+#                   of its own (root; skipped, status 77, otherwise): caching_sha2_password
+#                   accounts, their logins forgotten (FLUSH PRIVILEGES) before each run, with an
+#                   ASCII password, an accented one the account knows in UTF-8 and one it knows in
+#                   Windows-1252; quorvel-cli.exe plain and with --nlanc, and quorvel.exe with
+#                   Alt+A, must write the rows the Linux quorvel-cli writes on an identical database.
 #
 # The zip is unpacked into an empty C:\ of a new wine prefix whose Z: drive (the Linux file
 # system) is removed, so only what the package carries can load. Each run has its own Xvfb,
@@ -34,11 +40,24 @@ NOT_FOUND_TITLE='Tabelas não encontradas'
 PASSWORD='Ação São João 7'
 DROPPED_TABLE=rotas
 
-[ $# -eq 3 ] || die "uso: $0 atualizar|login_recusado|console ZIP PASTA_DO_BUILD_LINUX"
+[ $# -eq 3 ] || die "uso: $0 atualizar|login_recusado|console|mysql_sha2 ZIP PASTA_DO_BUILD_LINUX"
 case_name=$1
 zip_file=$2
 linux_build=$3
-case "$case_name" in atualizar|login_recusado|console) ;; *) die "caso desconhecido: $case_name" ;; esac
+case "$case_name" in atualizar|login_recusado|console|mysql_sha2) ;; *) die "caso desconhecido: $case_name" ;; esac
+# The program's port is the test command's server's: this one gets a network of its own.
+if [ "$case_name" = mysql_sha2 ] && [ -z "${QUORVEL_WINE_MYSQL:-}" ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    say "IGNORADO: o servidor MySQL do teste roda com chroot num namespace de rede próprio, o que pede root"
+    exit 77
+  fi
+  exec unshare -n -- env QUORVEL_WINE_MYSQL=rede bash "$0" "$@"
+fi
+if [ "${QUORVEL_WINE_MYSQL:-}" = rede ]; then
+  ip link set lo up
+  with_server 3306 --general-log --kind mysql -- env QUORVEL_WINE_MYSQL=servidor bash "$0" "$@"
+  exit $?
+fi
 [ -f "$zip_file" ] || die "o pacote $zip_file não existe; rode scripts/package-windows.sh (scripts/test.sh o faz)"
 for v in QUORVEL_TEST_HOST QUORVEL_TEST_PORT QUORVEL_TEST_USER QUORVEL_TEST_PASSWORD; do
   [ -n "${!v:-}" ] || die "$v não está definida: rode pelo scripts/test.sh, que sobe o servidor de teste"
@@ -399,6 +418,70 @@ PY
     compgen -G "$WIN_DIR/registros/*-quorvel-cli@$loja.txt" >/dev/null || die "com --lojas, $loja não deixou seu registro"
   done
   say "OK: quorvel-cli.exe dá o relatório do Linux, em UTF-8, deixa o registro e sai com 3 numa filial recusada, também com --lojas"
+}
+
+# Against a MySQL of its own (see the top): the accounts' first logins are full exchanges.
+case_mysql_sha2() {
+  local a=${tag}_mwin b=${tag}_mlin expected
+  databases=("$a" "$b")
+  [ -x "$linux_build/cli/quorvel-cli" ] || die "o build Linux em $linux_build não tem cli/quorvel-cli"
+  cp "$linux_build/cli/quorvel-cli" "$LINUX_DIR/"
+  sql "" "SELECT version()" | grep -qv MariaDB || die "o servidor deste caso não é um MySQL"
+  local nome senha codificacao
+  for caso in "ascii:Senha1:utf8mb4" "utf8:Sênha1:utf8mb4" "cp1252:Sênha2:latin1"; do
+    IFS=: read -r nome senha codificacao <<<"$caso"
+    account=${tag}_$nome
+    # The account knows the password's bytes in the connection's character set.
+    printf "CREATE USER '%s'@'%%' IDENTIFIED WITH caching_sha2_password BY '%s'" "$account" "$senha" |
+      { if [ "$codificacao" = latin1 ]; then iconv -f UTF-8 -t CP1252; else cat; fi; } |
+      MYSQL_PWD=$QUORVEL_TEST_PASSWORD mariadb --no-defaults --protocol=TCP --host="$QUORVEL_TEST_HOST" \
+        --port="$QUORVEL_TEST_PORT" --user="$QUORVEL_TEST_USER" --default-character-set="$codificacao" ||
+      die "não foi possível criar a conta $account"
+    for modo in simples nlanc janela; do
+      store_database "$a"
+      store_database "$b"
+      sql "" "GRANT ALL ON \`$a\`.* TO '$account'@'%'; GRANT ALL ON \`$b\`.* TO '$account'@'%'"
+      write_ini "$WIN_DIR/sistema_vora.ini" "$a" "$account" "$senha" 1 "$LINUX_SENHA"
+      write_ini "$LINUX_DIR/sistema_vora.ini" "$b" "$account" "$senha" 1 "$LINUX_SENHA"
+      sql "" "FLUSH PRIVILEGES"
+      local status=0 args=()
+      [ "$modo" != nlanc ] || args=(--nlanc)
+      if [ "$modo" = janela ]; then
+        run_update windows
+      else
+        (cd "$WIN_DIR" && exec wine 'C:\Quorvel\quorvel-cli.exe' "${args[@]}") >/dev/null 2>"$work/cli-windows.err" || status=$?
+        [ "$status" -eq 0 ] || { cat "$work/cli-windows.err" >&2; die "$nome, $modo: quorvel-cli.exe terminou com $status"; }
+      fi
+      "$LINUX_DIR/quorvel-cli" "${args[@]}" >/dev/null 2>"$work/cli-linux.err" ||
+        { cat "$work/cli-linux.err" >&2; die "$nome, $modo: quorvel-cli (Linux) falhou"; }
+      expected=$(store_rows "$b")
+      [ "$(store_rows "$a")" = "$expected" ] ||
+        die "$nome, $modo: as linhas do Windows diferem das do Linux: $(store_rows "$a" | paste -sd' ') / $(echo "$expected" | paste -sd' ')"
+      [ "$modo" != nlanc ] || grep -q '^nlanc	88$' <<<"$expected" || die "$nome: --nlanc não gravou 88 em nlanc"
+      ! grep -q '^sequenciador	clientes	1$' <<<"$expected" || die "$nome, $modo: o contador de clientes não foi acertado"
+    done
+    sql "" "DROP USER '$account'@'%'"
+    account=""
+  done
+  say "OK: contas caching_sha2_password novas (senha ASCII, acentuada em UTF-8 e em Windows-1252) entram no quorvel-cli.exe, com e sem --nlanc, e no quorvel.exe"
+}
+
+# A small store on a fresh database.
+store_database() {
+  sql "" "DROP DATABASE IF EXISTS \`$1\`; CREATE DATABASE \`$1\` CHARACTER SET utf8mb4"
+  sql "$1" "CREATE TABLE filial (filial_id int primary key, nome varchar(60)); INSERT INTO filial VALUES (1, 'Loja Um');
+    CREATE TABLE sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30));
+    CREATE TABLE sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30));
+    INSERT INTO sequenciador VALUES ('clientes', '1'), ('dependentes', '900');
+    CREATE TABLE clientes (clientes_id bigint primary key, filial_id int); INSERT INTO clientes VALUES (12001, 1), (9002, 2);
+    CREATE TABLE dependentes (dependentes_id bigint primary key); INSERT INTO dependentes VALUES (7001);
+    CREATE TABLE nlanc (nlanc_id bigint not null primary key); INSERT INTO nlanc VALUES (5);
+    CREATE TABLE movment (numlanc bigint, filial_id int); INSERT INTO movment VALUES (88, 1)"
+}
+
+store_rows() {
+  sequencers "$1"
+  sql "$1" "SELECT 'nlanc', nlanc_id FROM nlanc ORDER BY 2"
 }
 
 start_display "$work" 1024x768
