@@ -451,12 +451,12 @@ void TAtualizacaoSequenciador::ReporValorAntigo(
     const std::string inicio
         = std::string(ajuste.what()) + ". A tabela " + entrada.tabela + " (" + motores_.Motor(entrada.tabela) + ") não desfaz escritas";
     try {
+        // The old text is the database's, whatever it holds: bound, never joined into the statement.
         if (!antes)
             dm_.ExecutaSQL("delete from " + entrada.tabela + " where nome_arquivo = \"" + entrada.nome + "\"", true);
-        else if (*antes == "\\N")
-            dm_.ExecutaSQL(entrada.replace + "values(\"" + entrada.nome + "\",NULL)", true);
         else
-            dm_.ExecutaSQL(entrada.replace + valores(entrada.nome, *antes), true);
+            dm_.Conexao.query(entrada.replace + "values(?,?)",
+                { Value(entrada.nome), *antes == "\\N" ? Value::null() : Value(*antes) });
         dm_.Conexao.failIfValueAltered();
     } catch (const std::exception& e) {
         throw ErroDoServidor(ajuste.codigo(),
