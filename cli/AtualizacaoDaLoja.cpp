@@ -101,7 +101,7 @@ TAtualizacaoDaLoja::Ini TAtualizacaoDaLoja::LerIni(const LojaDoConsole& loja)
     Ini ini;
     try {
         ini.arquivo = loja.ini ? *loja.ini : DiretorioDoPrograma() / kArquivoIni;
-        // A file that cannot be read, or has no [ip] section, gives the defaults: another database.
+        // A file that cannot be read, or has no [ip] section, would give the defaults: another database.
         if (!loja.nome.empty())
             ini.problema = ProblemaDoArquivoIni(ini.arquivo);
         if (ini.problema.empty())
