@@ -1,53 +1,25 @@
 #include "AtualizacaoEmSegundoPlano.h"
 
-#include "ExecucaoDaAtualizacao.h"
-#include "FimDaAtualizacao.h"
 #include "ThreadDaJanela.h"
 
-TAtualizacaoEmSegundoPlano::TAtualizacaoEmSegundoPlano(
-    TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const TDiarioNlanc& diarioNlanc)
-    : coletor_(this)
-    , atualizacao_(dm, filial, coletor_, diarioNlanc)
-    , nlanc_(nlanc)
+TAtualizacaoEmSegundoPlano::TAtualizacaoEmSegundoPlano(TDM& dm, const Configuracao& ini, TDiarioNlanc diario,
+    const PedidoDaAtualizacao& pedido, ResumoDaAtualizacao inicio, std::vector<std::filesystem::path> pastasDosRegistros,
+    TParadaDasAtualizacoes& parada)
+    : vida_(std::make_shared<TVidaDaAtualizacao>(dm, ini, std::move(diario), pedido, std::move(inicio),
+          std::move(pastasDosRegistros), static_cast<TObservadorDaAtualizacao*>(this), parada))
 {
-    coletor_.resumo.filial = filial;
-    coletor_.resumo.nlanc = nlanc;
-}
-
-void TAtualizacaoEmSegundoPlano::RegistrarEm(ResumoDaAtualizacao inicio, std::vector<std::filesystem::path> pastas)
-{
-    inicio.filial = coletor_.resumo.filial;
-    inicio.nlanc = nlanc_;
-    coletor_.resumo = std::move(inicio);
-    pastasDosRegistros_ = std::move(pastas);
 }
 
 TAtualizacaoEmSegundoPlano::~TAtualizacaoEmSegundoPlano()
 {
-    PedirParada();
+    if (thread_ && thread_->isRunning())
+        vida_->Parar();
     Aguardar();
 }
 
-void TAtualizacaoEmSegundoPlano::Iniciar()
+void TAtualizacaoEmSegundoPlano::Iniciar(std::int32_t filial, OpcaoNlanc nlanc)
 {
-    Comecar(false);
-}
-
-void TAtualizacaoEmSegundoPlano::IniciarPrevia()
-{
-    coletor_.resumo.previa = true;
-    Comecar(true);
-}
-
-void TAtualizacaoEmSegundoPlano::Comecar(bool previa)
-{
-    thread_ = IniciarThread([this, previa] { Executar(previa); });
-}
-
-void TAtualizacaoEmSegundoPlano::PedirParada()
-{
-    if (thread_ && thread_->isRunning())
-        atualizacao_.Parar();
+    thread_ = IniciarThread([this, filial, nlanc] { Executar(filial, nlanc); });
 }
 
 void TAtualizacaoEmSegundoPlano::Aguardar()
@@ -56,18 +28,15 @@ void TAtualizacaoEmSegundoPlano::Aguardar()
         thread_->wait();
 }
 
-void TAtualizacaoEmSegundoPlano::Executar(bool previa)
+void TAtualizacaoEmSegundoPlano::Executar(std::int32_t filial, OpcaoNlanc nlanc)
 {
-    const ExecucaoDaAtualizacao execucao = ExecutarAtualizacao(atualizacao_, previa, nlanc_);
+    const ExecucaoDaAtualizacao execucao = vida_->Executar(filial, nlanc);
     QStringList naoEncontradas;
     for (const auto& nome : execucao.naoEncontradas)
         naoEncontradas << QString::fromStdString(nome);
     // The record is written here, off the window's thread; one that cannot be written does not
     // change the run, and the window's texts stay as they are: there is nowhere to say it.
-    EncerrarAtualizacao(coletor_.resumo, execucao.desfecho, execucao.erro, pastasDosRegistros_);
-    // Here too, so that the window's thread, which destroys the run, never waits for a
-    // cancellation's connect.
-    atualizacao_.AguardarCancelamento();
+    vida_->Encerrar(execucao);
     emit Terminou(execucao.desfecho, naoEncontradas, QString::fromStdString(execucao.erro.mensagem));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AtualizacaoSequenciador.h"
 #include "ResumoDaAtualizacao.h"
+#include "VidaDaAtualizacao.h"
 
 #include <QObject>
 #include <QStringList>
@@ -11,30 +11,32 @@
 #include <memory>
 #include <vector>
 
-// One update run (or its preview) on a thread of its own, so that the window stays responsive.
-// Log lines, progress and notices arrive as queued signals, in the order written.
+// One run's life (or its preview's) for the window: its branch checks go through Vida() on the
+// waits' threads, its run on a thread of its own, so that the window stays responsive. Log lines,
+// progress and notices arrive as queued signals, in the order written.
 class TAtualizacaoEmSegundoPlano : public QObject, private TObservadorDaAtualizacao {
     Q_OBJECT
 public:
-    TAtualizacaoEmSegundoPlano(TDM& dm, std::int32_t filial, OpcaoNlanc nlanc, const TDiarioNlanc& diarioNlanc);
+    TAtualizacaoEmSegundoPlano(TDM& dm, const Configuracao& ini, TDiarioNlanc diario, const PedidoDaAtualizacao& pedido,
+        ResumoDaAtualizacao inicio, std::vector<std::filesystem::path> pastasDosRegistros,
+        TParadaDasAtualizacoes& parada);
+    // Stops the run and waits for its thread.
     ~TAtualizacaoEmSegundoPlano() override;
 
-    // Before Iniciar: the run's record, begun with who and where, goes to the first of the
-    // folders that takes it when the run ends.
-    void RegistrarEm(ResumoDaAtualizacao inicio, std::vector<std::filesystem::path> pastas);
-    void Iniciar();
-    // The preview instead of the run (nlanc too unless NaoAjustar); it leaves no record.
-    void IniciarPrevia();
+    // For a branch check on a wait's thread, which a closing window may leave running: it keeps
+    // the life as long as it runs. Its reports come only from the run, which this object awaits.
+    std::shared_ptr<TVidaDaAtualizacao> Vida() const { return vida_; }
+    // The run (or the preview) for the checked branch, nlanc the question's answer; its record is
+    // written when it ends.
+    void Iniciar(std::int32_t filial, OpcaoNlanc nlanc);
+    // The run's thread is there, running or ended.
+    bool Iniciada() const { return thread_ != nullptr; }
     // Once it has ended: what each table came to.
-    const ResumoDaAtualizacao& Resumo() const { return coletor_.resumo; }
-    // Before Iniciar: [Quorvel] rapido in the settings file.
-    void UsarModoRapido(bool rapido) { atualizacao_.UsarModoRapido(rapido); }
-    // Before Iniciar: [Quorvel] descer=0 in the settings file.
-    void PermitirDescer(bool permitir) { atualizacao_.PermitirDescer(permitir); }
+    const ResumoDaAtualizacao& Resumo() const { return vida_->Resumo(); }
     // Asks the run to stop and cancels the statement in progress; returns at once.
-    void PedirParada();
+    void PedirParada() { vida_->Parar(); }
     // From the UI thread while it runs: it is in the NLanc block, which nothing stops.
-    bool NoInseparavel() const { return atualizacao_.NoInseparavel(); }
+    bool NoInseparavel() const { return vida_->NoInseparavel(); }
     // Waits for the run's thread to end.
     void Aguardar();
 
@@ -50,12 +52,8 @@ private:
     void Anotar(const std::string& texto) override;
     void Progresso(std::size_t n, std::size_t total) override;
     void Aviso(const std::string& texto) override;
-    void Comecar(bool previa);
-    void Executar(bool previa);
+    void Executar(std::int32_t filial, OpcaoNlanc nlanc);
 
-    TColetorDaAtualizacao coletor_;
-    TAtualizacaoSequenciador atualizacao_;
-    OpcaoNlanc nlanc_;
-    std::vector<std::filesystem::path> pastasDosRegistros_;
+    std::shared_ptr<TVidaDaAtualizacao> vida_;
     std::unique_ptr<QThread> thread_;
 };

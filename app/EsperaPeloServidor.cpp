@@ -9,7 +9,6 @@
 
 
 struct TEsperaPeloServidor::Passo {
-    std::function<void()> cancelar;
     Fim fim;
     std::unique_ptr<QLabel> aviso;
     QTimer mostrar;
@@ -47,7 +46,7 @@ TEsperaPeloServidor::~TEsperaPeloServidor()
 }
 
 void TEsperaPeloServidor::IniciarPasso(
-    const QString& servidor, std::function<void()> corpo, std::function<void()> cancelar, Fim fim)
+    const QString& servidor, std::function<void()> corpo, Fim fim)
 {
     // Refused before anything changes: the step in progress keeps its box, its thread and what
     // comes after it.
@@ -55,7 +54,6 @@ void TEsperaPeloServidor::IniciarPasso(
         throw std::logic_error("TEsperaPeloServidor: a step is already in progress");
     auto novo = std::make_unique<Passo>();
     Passo* p = novo.get();
-    p->cancelar = std::move(cancelar);
     p->fim = std::move(fim);
     p->aviso = AvisoDeConexao(servidor);
     p->mostrar.setSingleShot(true);
@@ -112,7 +110,5 @@ void TEsperaPeloServidor::Abandonar()
     if (!emCurso_ || abandonada_)
         return;
     abandonada_ = true;
-    if (emCurso_->cancelar)
-        emCurso_->cancelar();
     emCurso_->soltar.start(kMsAteSoltar);
 }

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -33,15 +32,14 @@ public:
     ~TEsperaPeloServidor() override;
 
     // One step at a time: while one is in progress, another is refused with std::logic_error and
-    // the one in progress goes on untouched. cancelar runs on the UI thread when the step is
-    // abandoned: it must make a blocked call of the step fail (drop the link). A connect cannot be
-    // made to fail: a step still running kMsAteSoltar after it was abandoned is left to end on its
-    // own (a TThreadSolta), and depois runs without its outcome (neither value nor error), which
-    // happens to an abandoned step only. So the step must capture only what outlives the window's
-    // calls: the window itself, the data module, or state it shares.
+    // the one in progress goes on untouched. The window's stop makes a blocked call of the step
+    // fail (it drops the link) before the step is abandoned. A connect cannot be made to fail: a
+    // step still running kMsAteSoltar after it was abandoned is left to end on its own (a
+    // TThreadSolta), and depois runs without its outcome (neither value nor error), which happens
+    // to an abandoned step only. So the step must capture only what outlives the window's calls:
+    // the window itself, the data module, or state it shares.
     template <class T>
-    void Iniciar(const QString& servidor, std::function<T()> passo, std::function<void()> cancelar,
-        std::function<void(DesfechoDoPasso<T>)> depois)
+    void Iniciar(const QString& servidor, std::function<T()> passo, std::function<void(DesfechoDoPasso<T>)> depois)
     {
         // Written by the step's thread, read here once it has finished; one left to end on its
         // own keeps it until then, and nobody reads it.
@@ -55,7 +53,6 @@ public:
                     desfecho->erro = std::current_exception();
                 }
             },
-            std::move(cancelar),
             [desfecho, depois = std::move(depois)](bool terminou) {
                 depois(terminou ? std::move(*desfecho) : DesfechoDoPasso<T> {});
             });
@@ -63,10 +60,8 @@ public:
 
     // A step is in progress: started, and not yet told to what comes after it.
     bool EmCurso() const { return emCurso_ != nullptr; }
-    // The window is closing: the step should end without starting anything new.
+    // The window is closing: the step is let go of once kMsAteSoltar has passed.
     void Abandonar();
-    // For the step: true once abandoned.
-    bool Abandonada() const { return abandonada_; }
 
     static constexpr int kMsAteOAviso = 150;
     static constexpr int kMsAteSoltar = 2500;
@@ -75,13 +70,13 @@ private:
     struct Passo;
     // terminou: the step ran to its end; false for one left to end on its own.
     using Fim = std::function<void(bool terminou)>;
-    void IniciarPasso(const QString& servidor, std::function<void()> corpo, std::function<void()> cancelar, Fim fim);
+    void IniciarPasso(const QString& servidor, std::function<void()> corpo, Fim fim);
     void PassoTerminou(Passo* passo);
     void Soltar();
     // The step is over for the window, ended or left to end on its own: its box goes.
     std::unique_ptr<Passo> Encerrar();
 
     std::unique_ptr<Passo> emCurso_;
-    std::atomic<bool> abandonada_ { false };
+    bool abandonada_ = false;
     std::vector<std::unique_ptr<Passo>> soltos_;
 };

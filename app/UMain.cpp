@@ -160,7 +160,7 @@ void TFMain::FormCreate()
         return;
     }
     Esperar<std::optional<std::string>>(
-        [this] { return AbrirAtualizacao(dm_, ini_, DiarioNlancDoIni(dm_.ArquivoIni())); }, {},
+        [this] { return AbrirAtualizacao(dm_, ini_, DiarioNlancDoIni(dm_.ArquivoIni())); },
         [this](DesfechoDoPasso<std::optional<std::string>> desfecho) { TerminarAbertura(std::move(desfecho)); });
 }
 
@@ -196,11 +196,10 @@ void TFMain::MudarEstado(Estado novo)
 }
 
 template <class T>
-void TFMain::Esperar(
-    std::function<T()> passo, std::function<void()> cancelar, std::function<void(DesfechoDoPasso<T>)> depois)
+void TFMain::Esperar(std::function<T()> passo, std::function<void(DesfechoDoPasso<T>)> depois)
 {
     MudarEstado(Estado::Esperando);
-    espera_.Iniciar<T>(servidor_, std::move(passo), std::move(cancelar),
+    espera_.Iniciar<T>(servidor_, std::move(passo),
         [this, depois = std::move(depois)](DesfechoDoPasso<T> desfecho) {
             if (estado_ == Estado::Esperando)
                 MudarEstado(Estado::Livre);
@@ -262,6 +261,7 @@ void TFMain::closeEvent(QCloseEvent* evento)
         // once and the program ends when the wait does.
         MudarEstado(Estado::Fechando);
         hide();
+        parada_.Pedir();
         espera_.Abandonar();
         evento->ignore();
         return;
@@ -269,7 +269,7 @@ void TFMain::closeEvent(QCloseEvent* evento)
         // A run's thread uses the connection that goes with the program: stop it first,
         // and close once it has ended, with the window still painting meanwhile.
         MudarEstado(Estado::Fechando);
-        emSegundoPlano_->PedirParada();
+        parada_.Pedir();
         AcompanharOFim();
         evento->ignore();
         return;
@@ -297,34 +297,45 @@ void TFMain::BtnAtualizarClick()
 {
     if (estado_ != Estado::Livre)
         return;
-    VerificarFilial(true, [this](std::int32_t filial) { IniciarAtualizacao(filial); });
+    PrepararAtualizacao(false);
+    VerificarFilial([this](std::int32_t filial) { IniciarAtualizacao(filial); });
 }
 
-void TFMain::VerificarFilial(bool paraAtualizacao, std::function<void(std::int32_t filial)> depois)
+void TFMain::PrepararAtualizacao(bool previa)
 {
-    Esperar<std::int32_t>(
-        [this] { return FilialParaAtualizacao(dm_, ini_.codFisica, [this] { return espera_.Abandonada(); }); },
-        [this] { dm_.Conexao.cancel(); },
-        [this, paraAtualizacao, depois = std::move(depois)](const DesfechoDoPasso<std::int32_t>& desfecho) {
-            FilialVerificada(paraAtualizacao, desfecho, depois);
+    PedidoDaAtualizacao pedido;
+    pedido.previa = previa;
+    pedido.nlanc = chkNumlanc->isChecked() ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar;
+    pedido.rapido = ini_.rapido;
+    pedido.descer = ini_.descer;
+    emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(
+        dm_, ini_, DiarioNlancDoIni(dm_.ArquivoIni()), pedido, InicioDoResumo(), pastasDosRegistros_, parada_);
+}
+
+void TFMain::VerificarFilial(std::function<void(std::int32_t filial)> depois)
+{
+    Esperar<std::int32_t>([vida = emSegundoPlano_->Vida()] { return vida->ConferirFilial(); },
+        [this, vida = emSegundoPlano_->Vida(), depois = std::move(depois)](const DesfechoDoPasso<std::int32_t>& desfecho) {
+            FilialVerificada(*vida, desfecho, depois);
         });
 }
 
-void TFMain::FilialVerificada(bool paraAtualizacao, const DesfechoDoPasso<std::int32_t>& desfecho,
+void TFMain::FilialVerificada(TVidaDaAtualizacao& vida, const DesfechoDoPasso<std::int32_t>& desfecho,
     const std::function<void(std::int32_t filial)>& depois)
 {
-    // Closing comes first: an abandoned step has neither branch nor error. A preview leaves no
-    // record.
+    // Closing comes first: an abandoned step has neither branch nor error. A record that cannot be
+    // written leaves the window's texts as they are: there is nowhere to say it. A preview leaves
+    // none.
     if (estado_ == Estado::Fechando) {
-        if (paraAtualizacao)
-            RegistrarSemAtualizacao(DesfechoDaAtualizacao::Parada, {});
+        vida.Encerrar(DesfechoDaAtualizacao::Parada, {});
+        emSegundoPlano_.reset();
         TerminarFechamento();
         return;
     }
     if (desfecho.erro) {
         SeFalhou(desfecho.erro, [&](const std::exception& e) {
-            if (paraAtualizacao)
-                RegistrarSemAtualizacao(DesfechoAntesDaAtualizacao(e), ErroDe(e));
+            vida.Encerrar(vida.AntesDaAtualizacao(e));
+            emSegundoPlano_.reset();
             RelatarErro(caixas_, texto(e.what()));
         });
         return;
@@ -336,13 +347,14 @@ void TFMain::MostrarPrevia()
 {
     if (estado_ != Estado::Livre)
         return;
-    VerificarFilial(false, [this](std::int32_t filial) { AbrirPrevia(filial); });
+    PrepararAtualizacao(true);
+    VerificarFilial([this](std::int32_t filial) { AbrirPrevia(filial); });
 }
 
 void TFMain::AbrirPrevia(std::int32_t filial)
 {
-    previa_ = std::make_unique<TFPreviaDaAtualizacao>(dm_, filial, chkNumlanc->isChecked(),
-        DiarioNlancDoIni(dm_.ArquivoIni()), ini_.rapido);
+    previa_ = std::make_unique<TFPreviaDaAtualizacao>(std::move(emSegundoPlano_), filial,
+        chkNumlanc->isChecked() ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar);
     previa_->setModal(true);
     // From the message loop, as a modal window's end always came: the window's own closing may
     // be what closed it.
@@ -371,7 +383,7 @@ ResumoDaAtualizacao TFMain::InicioDoResumo() const
     ResumoDaAtualizacao resumo;
     resumo.programa = "janela";
     resumo.codFisica = ini_.codFisica;
-    // The settings that connected, which a later change of the file does not touch.
+    // The settings that connected, or were last tried.
     if (const auto conexao = dm_.ConexaoEmUso()) {
         resumo.servidor = conexao->host;
         resumo.banco = conexao->database;
@@ -380,14 +392,6 @@ ResumoDaAtualizacao TFMain::InicioDoResumo() const
         resumo.servidor = servidor_.toStdString();
     }
     return resumo;
-}
-
-void TFMain::RegistrarSemAtualizacao(DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro)
-{
-    ResumoDaAtualizacao resumo = InicioDoResumo();
-    resumo.nlanc = chkNumlanc->isChecked() ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar;
-    // A record that cannot be written leaves the window's texts as they are: there is nowhere to say it.
-    EncerrarAtualizacao(resumo, desfecho, erro, pastasDosRegistros_);
 }
 
 void TFMain::IniciarAtualizacao(std::int32_t filial)
@@ -412,15 +416,11 @@ void TFMain::NlancRespondida(TCaixasDeMensagem::Resposta resposta)
     const OpcaoNlanc nlanc = resposta == TCaixasDeMensagem::Resposta::Sim ? OpcaoNlanc::Ajustar : OpcaoNlanc::Cancelada;
     // The box may have stayed open past the session's wait_timeout: the link is checked again, as
     // before the question, and connected again if the server has dropped it.
-    VerificarFilial(true, [this, nlanc](std::int32_t deNovo) { ComecarAtualizacao(deNovo, nlanc); });
+    VerificarFilial([this, nlanc](std::int32_t deNovo) { ComecarAtualizacao(deNovo, nlanc); });
 }
 
 void TFMain::ComecarAtualizacao(std::int32_t filial, OpcaoNlanc nlanc)
 {
-    emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(dm_, filial, nlanc, DiarioNlancDoIni(dm_.ArquivoIni()));
-    emSegundoPlano_->RegistrarEm(InicioDoResumo(), pastasDosRegistros_);
-    emSegundoPlano_->UsarModoRapido(ini_.rapido);
-    emSegundoPlano_->PermitirDescer(ini_.descer);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::LinhaAnotada, andamento_.get(), &TAndamentoNaTela::Anotar);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::ProgressoMudou, andamento_.get(), &TAndamentoNaTela::Avancar);
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::AvisoRecebido, this, &TFMain::AvisoDaAtualizacao);
@@ -429,7 +429,7 @@ void TFMain::ComecarAtualizacao(std::int32_t filial, OpcaoNlanc nlanc)
     Progresso->setValue(0);
     Progresso->setVisible(true);
     MudarEstado(Estado::Executando);
-    emSegundoPlano_->Iniciar();
+    emSegundoPlano_->Iniciar(filial, nlanc);
 }
 
 void TFMain::AvisoDaAtualizacao(const QString& aviso)

@@ -7,6 +7,7 @@
 #include "AtualizacaoEmSegundoPlano.h"
 #include "RegistroDaAtualizacao.h"
 #include "ResumoDaAtualizacao.h"
+#include "ParadaDasAtualizacoes.h"
 #include "UDM.h"
 
 #include <QTimer>
@@ -41,7 +42,7 @@ public:
     ~TFMain() override;
 
     // A run's thread is there: running, or stopping for the window's closing.
-    bool EmAtualizacao() const { return emSegundoPlano_ != nullptr; }
+    bool EmAtualizacao() const { return emSegundoPlano_ != nullptr && emSegundoPlano_->Iniciada(); }
     // Nothing under way: no wait on the server, no question, no preview, no run.
     bool Ociosa() const { return estado_ == Estado::Livre; }
 
@@ -96,7 +97,7 @@ private:
     // start-up, Livre, Perguntando), so the wait never refuses it. When depois runs the window is
     // Livre again, or still Fechando.
     template <class T>
-    void Esperar(std::function<T()> passo, std::function<void()> cancelar, std::function<void(DesfechoDoPasso<T>)> depois);
+    void Esperar(std::function<T()> passo, std::function<void(DesfechoDoPasso<T>)> depois);
     void MontarControles();
     // After the start-up's step: its boxes, then the window.
     void TerminarAbertura(DesfechoDoPasso<std::optional<std::string>> desfecho);
@@ -104,11 +105,13 @@ private:
     void AtualizarContagem();
     // What was under way when the window was closed has ended: it closes now.
     void TerminarFechamento();
+    // A click's run or preview: its life, from the branch check to its record.
+    void PrepararAtualizacao(bool previa);
     // The branch check that comes before a run or a preview, off the window's thread; depois
     // runs with the branch unless it failed (and was reported, and for a run recorded) or the
     // window is closing.
-    void VerificarFilial(bool paraAtualizacao, std::function<void(std::int32_t filial)> depois);
-    void FilialVerificada(bool paraAtualizacao, const DesfechoDoPasso<std::int32_t>& desfecho,
+    void VerificarFilial(std::function<void(std::int32_t filial)> depois);
+    void FilialVerificada(TVidaDaAtualizacao& vida, const DesfechoDoPasso<std::int32_t>& desfecho,
         const std::function<void(std::int32_t filial)>& depois);
     // From the checked branch: the NLanc question and its second check when ticked, then the run.
     void IniciarAtualizacao(std::int32_t filial);
@@ -119,8 +122,6 @@ private:
     void PreviaFechada(bool confirmada);
     // Who and where, for the run's record.
     ResumoDaAtualizacao InicioDoResumo() const;
-    // The record of a run that ended before it began.
-    void RegistrarSemAtualizacao(DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro);
     void AtualizacaoTerminou(
         DesfechoDaAtualizacao desfecho, const QStringList& naoEncontradas, const QString& erro);
     void MostrarNaoEncontradas(const QStringList& nomes);
@@ -138,6 +139,8 @@ private:
     // that the waits name.
     Configuracao ini_;
     QString servidor_;
+    // Closing the window: before the wait, whose steps may keep a run's life until they end.
+    TParadaDasAtualizacoes parada_;
     TEsperaPeloServidor espera_;
     Estado estado_ = Estado::Livre;
 

@@ -11,14 +11,13 @@
 #include <QVBoxLayout>
 
 TFPreviaDaAtualizacao::TFPreviaDaAtualizacao(
-    TDM& dm, std::int32_t filial, bool nlanc, const TDiarioNlanc& diarioNlanc, bool rapido)
+    std::unique_ptr<TAtualizacaoEmSegundoPlano> previa, std::int32_t filial, OpcaoNlanc nlanc)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , MemPrevia(new QPlainTextEdit(this))
     , Progresso(new QProgressBar(this))
     , BtnConfirmar(new QPushButton(QStringLiteral("&Confirmar"), this))
     , BtnFechar(new QPushButton(QStringLiteral("&Fechar"), this))
-    , emSegundoPlano_(std::make_unique<TAtualizacaoEmSegundoPlano>(
-          dm, filial, nlanc ? OpcaoNlanc::Ajustar : OpcaoNlanc::NaoAjustar, diarioNlanc))
+    , emSegundoPlano_(std::move(previa))
     , andamento_(*Progresso)
 {
     setObjectName("FPreviaDaAtualizacao");
@@ -54,8 +53,7 @@ TFPreviaDaAtualizacao::TFPreviaDaAtualizacao(
     connect(emSegundoPlano_.get(), &TAtualizacaoEmSegundoPlano::Terminou, this, &TFPreviaDaAtualizacao::Terminou);
 
     CentrarNaTela(*this);
-    emSegundoPlano_->UsarModoRapido(rapido);
-    emSegundoPlano_->IniciarPrevia();
+    emSegundoPlano_->Iniciar(filial, nlanc);
 }
 
 TFPreviaDaAtualizacao::~TFPreviaDaAtualizacao() = default;

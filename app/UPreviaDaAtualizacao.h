@@ -6,13 +6,11 @@
 #include <QDialog>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class TDM;
 
 // The preview of a run: the run's reading on a thread of its own while this window shows its
 // progress, then each table's counter now and what the run would write. "Confirmar" accepts it;
@@ -20,8 +18,8 @@ class TDM;
 class TFPreviaDaAtualizacao : public QDialog {
     Q_OBJECT
 public:
-    // rapido: the fast reading of the last keys, as the run would use it.
-    TFPreviaDaAtualizacao(TDM& dm, std::int32_t filial, bool nlanc, const TDiarioNlanc& diarioNlanc, bool rapido);
+    // The preview's life, its branch checked; nlanc is read too unless NaoAjustar.
+    TFPreviaDaAtualizacao(std::unique_ptr<TAtualizacaoEmSegundoPlano> previa, std::int32_t filial, OpcaoNlanc nlanc);
     ~TFPreviaDaAtualizacao() override;
 
     // The reading has not ended yet, closing or not.

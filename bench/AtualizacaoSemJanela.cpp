@@ -10,14 +10,13 @@
 // The server comes from QUORVEL_TEST_HOST, _PORT, _USER and _PASSWORD. Figures go to standard
 // output, one "name=value" a line.
 
-#include "AberturaDaAtualizacao.h"
 #include "AmbienteDeTeste.h"
-#include "AtualizacaoSequenciador.h"
 #include "Erros.h"
-#include "ExecucaoDaAtualizacao.h"
 #include "FilialDaAtualizacao.h"
 #include "MedidasDoProcesso.h"
+#include "ParadaDasAtualizacoes.h"
 #include "UDM.h"
+#include "VidaDaAtualizacao.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,20 +54,24 @@ struct Medida {
     std::vector<std::string> linhas;
 };
 
-// What a click on "Atualizar" does once the window is up: check the branch, then run.
+// What a click on "Atualizar" does once the window is up, through the window's own life of a
+// run: check the branch, then run.
 Medida Executar(TDM& dm, const std::string& codFisica, bool rapido = false)
 {
     const auto inicio = std::chrono::steady_clock::now();
-    const std::int32_t filial = FilialParaAtualizacao(dm, codFisica);
+    Configuracao ini;
+    ini.codFisica = codFisica;
+    PedidoDaAtualizacao pedido;
+    pedido.rapido = rapido;
     Observador observador;
+    TParadaDasAtualizacoes parada;
     // No NLanc adjustment here, so its journal is never written.
-    TAtualizacaoSequenciador atualizacao(
-        dm, filial, observador, TDiarioNlanc({ std::filesystem::temp_directory_path() / "quorvel-bench-nlanc" }));
-    atualizacao.UsarModoRapido(rapido);
-    ExecucaoDaAtualizacao execucao = ExecutarAtualizacao(atualizacao, false, OpcaoNlanc::NaoAjustar);
+    TVidaDaAtualizacao vida(dm, ini, TDiarioNlanc({ std::filesystem::temp_directory_path() / "quorvel-bench-nlanc" }),
+        pedido, {}, {}, &observador, parada);
+    const ExecucaoDaAtualizacao execucao = vida.ConferirEExecutar();
     const auto fim = std::chrono::steady_clock::now();
-    // It leaves no record: a measure is of no store's run.
-    if (execucao.desfecho == DesfechoDaAtualizacao::Falhou)
+    // It is not closed, so it leaves no record: a measure is of no store's run.
+    if (execucao.desfecho == DesfechoDaAtualizacao::Falhou || !execucao.erro.mensagem.empty())
         throw std::runtime_error(execucao.erro.mensagem);
     if (execucao.desfecho != DesfechoDaAtualizacao::Concluida)
         throw std::runtime_error("the run stopped before its end");

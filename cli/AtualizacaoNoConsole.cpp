@@ -1,15 +1,10 @@
 #include "AtualizacaoNoConsole.h"
 
-#include "AtualizacaoDaLoja.h"
-#include "InterrupcaoDoConsole.h"
-#include "Parada.h"
-#include "ParadaDoConsole.h"
-#include "PrazoDoConsole.h"
+#include "AtualizacoesNoConsole.h"
 #include "RelatorioJson.h"
 #include "Utf8DoCaminho.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <ostream>
 
@@ -87,45 +82,59 @@ void ImprimirFim(const OpcoesDoConsole& opcoes, const ResumoDaAtualizacao& resum
     erros << std::flush;
 }
 
+// One store: its run log as it comes, then its end.
+class TUmaLojaNoConsole : public TApresentacaoNoConsole {
+public:
+    TUmaLojaNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::ostream& erros)
+        : opcoes_(opcoes)
+        , saida_(saida)
+        , erros_(erros)
+        , console_(opcoes.json ? erros : saida, erros, mutex_)
+    {
+    }
+
+    TObservadorDaAtualizacao* Observador() override { return &console_; }
+    void Avisar(const std::string& aviso) override
+    {
+        std::lock_guard trava(mutex_);
+        erros_ << aviso << std::flush;
+    }
+    void Comecou(std::size_t) override {}
+    void Terminou(std::size_t, const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim,
+        const std::filesystem::path& arquivo, bool) override
+    {
+        std::lock_guard trava(mutex_);
+        FimDoRelatorio relatorio;
+        relatorio.arquivo = Utf8DoCaminho(arquivo);
+        relatorio.duracao = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio_);
+        ImprimirFim(opcoes_, resumo, fim, relatorio, saida_, erros_);
+        codigo_ = fim.codigoDeSaida;
+    }
+    void Aguardando(bool) override {}
+    int Terminar() override
+    {
+        std::lock_guard trava(mutex_);
+        return codigo_;
+    }
+
+private:
+    const OpcoesDoConsole& opcoes_;
+    std::ostream& saida_;
+    std::ostream& erros_;
+    // The output: the run's thread writes it, and so do the Ctrl+C thread and an end that does
+    // not wait for the run.
+    std::mutex mutex_;
+    TConsole console_;
+    const std::chrono::steady_clock::time_point inicio_ = std::chrono::steady_clock::now();
+    int codigo_ = CodigoDeSaida::Erro;
+};
+
 } // namespace
 
 int ExecutarNoConsole(const OpcoesDoConsole& opcoes, std::ostream& saida, std::ostream& erros,
     const std::vector<std::filesystem::path>& pastasDosRegistros)
 {
-    const auto inicio = std::chrono::steady_clock::now();
-    std::ostream& log = opcoes.json ? erros : saida;
-    // The output: the run's thread writes it, and so do the Ctrl+C thread and an end that does
-    // not wait for the run.
-    std::mutex mutexDaSaida;
-    TConsole console(log, erros, mutexDaSaida);
-    TParadaDoConsole parada([&](const std::string& aviso) {
-        std::lock_guard trava(mutexDaSaida);
-        erros << aviso << std::flush;
-    });
-    std::string arquivo;
-    TAtualizacaoDaLoja loja({ {}, opcoes.ini }, opcoes, pastasDosRegistros, parada, &console,
-        [&](const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim) {
-            std::lock_guard trava(mutexDaSaida);
-            FimDoRelatorio relatorio;
-            relatorio.arquivo = arquivo;
-            relatorio.duracao
-                = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio);
-            ImprimirFim(opcoes, resumo, fim, relatorio, saida, erros);
-            // A cancellation still blocked in the client library uses the data module: the
-            // process ends before it is destroyed.
-            EncerrarSeHouverThreadsSoltas(fim.codigoDeSaida);
-        });
-    // Before any other thread: only the end reads it.
-    arquivo = Utf8DoCaminho(loja.Arquivo());
-    TPrazoDoConsole prazo(parada, [&] {
-        // The run's thread is still in the client library (a connect, most often): the process
-        // ends without waiting for it or destroying what it uses.
-        if (const auto codigo = loja.EncerrarComoParada())
-            std::_Exit(*codigo);
-    });
-    const TInterrupcaoDoConsole interrupcao([&] {
-        parada.Pedir();
-        prazo.Iniciar();
-    });
-    return loja.Executar();
+    TUmaLojaNoConsole apresentacao(opcoes, saida, erros);
+    // One store is a folder of one, without a name.
+    return ExecutarAsLojas(opcoes, { LojaDoConsole { {}, opcoes.ini } }, pastasDosRegistros, apresentacao);
 }

@@ -1,9 +1,9 @@
 #include "PrazoDoConsole.h"
 
 #include "Parada.h"
-#include "ParadaDoConsole.h"
+#include "ParadaDasAtualizacoes.h"
 
-TPrazoDoConsole::TPrazoDoConsole(TParadaDoConsole& parada, std::function<void()> encerrar)
+TPrazoDoConsole::TPrazoDoConsole(TParadaDasAtualizacoes& parada, std::function<void()> encerrar)
     : parada_(parada)
     , encerrar_(std::move(encerrar))
 {

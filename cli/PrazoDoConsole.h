@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-class TParadaDoConsole;
+class TParadaDasAtualizacoes;
 
 // After a Ctrl+C a run stops within seconds (its statement cancelled on the server, or its link
 // dropped), but a connect that a dead network or name server holds cannot be interrupted. So a
@@ -17,7 +17,7 @@ public:
     static constexpr std::chrono::milliseconds kAteSair { 3500 };
 
     // The NLanc block is parada's.
-    TPrazoDoConsole(TParadaDoConsole& parada, std::function<void()> encerrar);
+    TPrazoDoConsole(TParadaDasAtualizacoes& parada, std::function<void()> encerrar);
     ~TPrazoDoConsole();
     TPrazoDoConsole(const TPrazoDoConsole&) = delete;
     TPrazoDoConsole& operator=(const TPrazoDoConsole&) = delete;
@@ -28,7 +28,7 @@ public:
 private:
     void Vigiar();
 
-    TParadaDoConsole& parada_;
+    TParadaDasAtualizacoes& parada_;
     std::function<void()> encerrar_;
     std::mutex mutex_;
     std::condition_variable mudou_;

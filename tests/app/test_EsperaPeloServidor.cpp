@@ -14,14 +14,14 @@ TEST(EsperaPeloServidor, ASecondStepWhileOneIsInProgressIsRefusedAndTheFirstEnds
     std::shared_future<void> solta = soltar.get_future().share();
     std::optional<DesfechoDoPasso<int>> primeiro;
     espera.Iniciar<int>(
-        "servidor", [solta] { solta.wait(); return 42; }, {},
+        "servidor", [solta] { solta.wait(); return 42; },
         [&](DesfechoDoPasso<int> d) { primeiro = std::move(d); });
     ASSERT_TRUE(espera.EmCurso());
 
     bool segundoRodou = false;
     bool segundoTerminou = false;
     EXPECT_THROW(espera.Iniciar<int>(
-                     "servidor", [&] { segundoRodou = true; return 7; }, {},
+                     "servidor", [&] { segundoRodou = true; return 7; },
                      [&](DesfechoDoPasso<int>) { segundoTerminou = true; }),
         std::logic_error);
     EXPECT_TRUE(espera.EmCurso());
@@ -40,7 +40,7 @@ TEST(EsperaPeloServidor, WhatTheStepRaisesComesBackInPlaceOfItsValue)
     TEsperaPeloServidor espera;
     std::optional<DesfechoDoPasso<int>> desfecho;
     espera.Iniciar<int>(
-        "servidor", []() -> int { throw std::runtime_error("Lost connection to server"); }, {},
+        "servidor", []() -> int { throw std::runtime_error("Lost connection to server"); },
         [&](DesfechoDoPasso<int> d) { desfecho = std::move(d); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return desfecho.has_value(); }, 5000));
     EXPECT_FALSE(desfecho->valor);

@@ -1,0 +1,188 @@
+#include "VidaDaAtualizacao.h"
+
+#include "AberturaDaAtualizacao.h"
+#include "FilialDaAtualizacao.h"
+#include "ParadaDasAtualizacoes.h"
+
+// Passes the run's reports on under the life's lock, which an end that does not wait for the run
+// takes too.
+class TVidaDaAtualizacao::TObservadorTrancado : public TObservadorDaAtualizacao {
+public:
+    TObservadorTrancado(TObservadorDaAtualizacao& seguinte, std::mutex& mutex) : seguinte_(seguinte), mutex_(mutex) {}
+    void Anotar(const std::string& texto) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Anotar(texto);
+    }
+    void Progresso(std::size_t n, std::size_t total) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Progresso(n, total);
+    }
+    void Aviso(const std::string& texto) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Aviso(texto);
+    }
+    void Tabela(const ContadorDaTabela& contador) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Tabela(contador);
+    }
+    void Nlanc(const ContadorNlanc& contador) override
+    {
+        std::lock_guard trava(mutex_);
+        seguinte_.Nlanc(contador);
+    }
+
+private:
+    TObservadorDaAtualizacao& seguinte_;
+    std::mutex& mutex_;
+};
+
+TVidaDaAtualizacao::TVidaDaAtualizacao(TDM& dm, const Configuracao& ini, TDiarioNlanc diario,
+    const PedidoDaAtualizacao& pedido, ResumoDaAtualizacao inicio, std::vector<std::filesystem::path> pastasDosRegistros,
+    TObservadorDaAtualizacao* observador, TParadaDasAtualizacoes& parada, std::string nome, AoEncerrar aoEncerrar)
+    : dm_(dm)
+    , ini_(ini)
+    , diario_(std::move(diario))
+    , pedido_(pedido)
+    , pastasDosRegistros_(std::move(pastasDosRegistros))
+    , aoEncerrar_(std::move(aoEncerrar))
+    , coletor_(observador)
+    , observador_(std::make_unique<TObservadorTrancado>(coletor_, mutex_))
+    , parada_(parada)
+{
+    coletor_.resumo = std::move(inicio);
+    coletor_.resumo.previa = pedido.previa;
+    coletor_.resumo.nlanc = pedido.nlanc;
+    parada_.Acompanhar(*this, std::move(nome));
+}
+
+TVidaDaAtualizacao::~TVidaDaAtualizacao()
+{
+    parada_.Esquecer(*this);
+}
+
+std::optional<std::string> TVidaDaAtualizacao::Abrir()
+{
+    return AbrirAtualizacao(dm_, ini_, diario_);
+}
+
+std::int32_t TVidaDaAtualizacao::ConferirFilial()
+{
+    return FilialParaAtualizacao(dm_, ini_.codFisica, [this] { return Pedida(); });
+}
+
+ExecucaoDaAtualizacao TVidaDaAtualizacao::Executar(std::int32_t filial, OpcaoNlanc nlanc)
+{
+    {
+        std::lock_guard trava(mutex_);
+        coletor_.resumo.filial = filial;
+        coletor_.resumo.nlanc = nlanc;
+    }
+    TAtualizacaoSequenciador atualizacao(dm_, filial, *observador_, diario_);
+    atualizacao.UsarModoRapido(pedido_.rapido);
+    atualizacao.PermitirDescer(pedido_.descer);
+    {
+        std::lock_guard trava(mutexDaParada_);
+        atualizacao_ = &atualizacao;
+        comecou_ = true;
+        if (pedida_)
+            atualizacao.Parar();
+    }
+    ExecucaoDaAtualizacao execucao;
+    try {
+        bool concluida = false;
+        if (pedido_.previa) {
+            concluida = atualizacao.Prever(nlanc != OpcaoNlanc::NaoAjustar);
+        } else {
+            ResultadoDaAtualizacao resultado = atualizacao.Executar(nlanc);
+            concluida = resultado.concluida;
+            execucao.naoEncontradas = std::move(resultado.NaoEncontradas);
+        }
+        execucao.desfecho = concluida ? DesfechoDaAtualizacao::Concluida : DesfechoDaAtualizacao::Parada;
+    } catch (const std::exception& e) {
+        // A statement that the stop cancelled fails as any other would: that is the stop. An
+        // error of the run's own stays an error, also when a stop was asked at the same time.
+        if (atualizacao.Cancelou())
+            execucao.desfecho = DesfechoDaAtualizacao::Parada;
+        else
+            execucao.erro = ErroDe(e);
+    }
+    {
+        std::lock_guard trava(mutexDaParada_);
+        atualizacao_ = nullptr;
+    }
+    return execucao;
+}
+
+ExecucaoDaAtualizacao TVidaDaAtualizacao::ConferirEExecutar()
+{
+    std::int32_t filial = 0;
+    try {
+        filial = ConferirFilial();
+    } catch (const std::exception& e) {
+        return AntesDaAtualizacao(e);
+    }
+    return Executar(filial, pedido_.nlanc);
+}
+
+FimDaAtualizacao TVidaDaAtualizacao::DoComecoAoFim()
+{
+    // Whatever ends it, its link goes: a folder's stores would hold every server's otherwise.
+    struct Desconectar {
+        TDM& dm;
+        ~Desconectar() { dm.Conexao.close(); }
+    } desconectar { dm_ };
+    try {
+        if (const auto aviso = Abrir())
+            observador_->Aviso(*aviso);
+    } catch (const std::exception& e) {
+        return Encerrar(AntesDaAtualizacao(e));
+    }
+    if (Pedida())
+        return Encerrar(DesfechoDaAtualizacao::Parada, {});
+    return Encerrar(ConferirEExecutar());
+}
+
+ExecucaoDaAtualizacao TVidaDaAtualizacao::AntesDaAtualizacao(const std::exception& erro) const
+{
+    if (Pedida())
+        return { DesfechoDaAtualizacao::Parada, {}, {} };
+    return { DesfechoAntesDaAtualizacao(erro), ErroDe(erro), {} };
+}
+
+FimDaAtualizacao TVidaDaAtualizacao::Encerrar(DesfechoDaAtualizacao desfecho, const ErroDaAtualizacao& erro)
+{
+    std::lock_guard trava(mutex_);
+    // Ended already, by a stop that did not wait for the run's thread.
+    if (fim_)
+        return *fim_;
+    fim_ = EncerrarAtualizacao(coletor_.resumo, desfecho, erro, pastasDosRegistros_);
+    if (aoEncerrar_)
+        aoEncerrar_(coletor_.resumo, *fim_);
+    return *fim_;
+}
+
+void TVidaDaAtualizacao::Parar()
+{
+    std::lock_guard trava(mutexDaParada_);
+    pedida_ = true;
+    if (atualizacao_ != nullptr)
+        atualizacao_->Parar();
+    else if (!comecou_)
+        dm_.Conexao.cancel();
+}
+
+bool TVidaDaAtualizacao::Pedida() const
+{
+    std::lock_guard trava(mutexDaParada_);
+    return pedida_;
+}
+
+bool TVidaDaAtualizacao::NoInseparavel() const
+{
+    std::lock_guard trava(mutexDaParada_);
+    return atualizacao_ != nullptr && atualizacao_->NoInseparavel();
+}
