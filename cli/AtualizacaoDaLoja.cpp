@@ -43,10 +43,13 @@ TAtualizacaoDaLoja::Ini TAtualizacaoDaLoja::LerIni(const LojaDoConsole& loja)
     try {
         ini.arquivo = loja.ini ? *loja.ini : DiretorioDoPrograma() / kArquivoIni;
         // A file that cannot be read, or has no [ip] section, would give the defaults: another database.
-        if (!loja.nome.empty())
-            ini.problema = ProblemaDoArquivoIni(ini.arquivo);
-        if (ini.problema.empty())
+        if (loja.nome.empty()) {
             ini.configuracao = LerConfiguracao(ini.arquivo);
+        } else {
+            IniNomeado lido = LerIniNomeado(ini.arquivo);
+            ini.configuracao = std::move(lido.configuracao);
+            ini.problema = std::move(lido.problema);
+        }
     } catch (const std::exception& e) {
         ini.problema = e.what();
     }

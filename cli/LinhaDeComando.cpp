@@ -88,14 +88,14 @@ LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos)
     return leitura;
 }
 
-std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo)
+IniNomeado LerIniNomeado(const std::filesystem::path& arquivo)
 {
     const std::string texto = Utf8DoCaminho(arquivo);
     std::error_code erro;
     const auto situacao = std::filesystem::status(arquivo, erro);
     if (situacao.type() == std::filesystem::file_type::not_found)
-        return "o arquivo " + texto + " não existe";
-    const std::string ilegivel = "o arquivo " + texto + " não pode ser lido";
+        return { {}, "o arquivo " + texto + " não existe" };
+    const IniNomeado ilegivel { {}, "o arquivo " + texto + " não pode ser lido" };
     // A folder opens on some systems and reads nothing.
     if (erro || !std::filesystem::is_regular_file(situacao))
         return ilegivel;
@@ -106,10 +106,11 @@ std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo)
     entrada.peek();
     if (entrada.bad())
         return ilegivel;
+    const IniFile ini(arquivo);
     // Without it every connection key takes its default, and those reach another database.
-    if (!IniFile(arquivo).TemSecao("ip"))
-        return "o arquivo " + texto + " não tem a seção [ip]";
-    return {};
+    if (!ini.TemSecao("ip"))
+        return { {}, "o arquivo " + texto + " não tem a seção [ip]" };
+    return { ConfiguracaoDe(ini), {} };
 }
 
 std::string TextoDeAjuda()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Configuracao.h"
 #include "DesfechoDaAtualizacao.h"
 
 #include <cstddef>
@@ -35,11 +36,19 @@ struct LeituraDasOpcoes {
 };
 LeituraDasOpcoes LerOpcoes(const std::vector<std::string>& argumentos);
 
-// What is wrong with a settings file named on purpose (--ini, or a store's in --lojas): it does
-// not exist, it cannot be read, or it has no [ip] section (empty, junk); empty when it is usable.
-// Unlike sistema_vora.ini beside the program, whose absence gives the defaults, such a file
-// without its connection keys is a mistake, not a file of defaults.
-std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo);
+// A settings file named on purpose (--ini, or a store's in --lojas), read once: what it holds, or
+// what is wrong with it: it does not exist, it cannot be read, or it has no [ip] section (empty,
+// junk). Unlike sistema_vora.ini beside the program, whose absence gives the defaults, such a
+// file without its connection keys is a mistake, not a file of defaults.
+struct IniNomeado {
+    Configuracao configuracao;
+    std::string problema; // empty when it is usable
+};
+IniNomeado LerIniNomeado(const std::filesystem::path& arquivo);
+inline std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo)
+{
+    return LerIniNomeado(arquivo).problema;
+}
 
 // The --help text.
 std::string TextoDeAjuda();

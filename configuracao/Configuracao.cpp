@@ -7,7 +7,11 @@
 
 Configuracao LerConfiguracao(const std::filesystem::path& arquivo, const std::string& secao)
 {
-    const IniFile ini(arquivo);
+    return ConfiguracaoDe(IniFile(arquivo), secao);
+}
+
+Configuracao ConfiguracaoDe(const IniFile& ini, const std::string& secao)
+{
     return {
         ini.ReadString(secao, "local", "localhost"),
         ini.ReadString(secao, "database", "talmo"),

@@ -20,8 +20,12 @@ struct Configuracao {
     std::string tlsCa;
 };
 
+class IniFile;
+
 // Reads the connection keys from the given section (the program's is "ip").
 Configuracao LerConfiguracao(const std::filesystem::path& arquivo, const std::string& secao = "ip");
+// The same from a file already read.
+Configuracao ConfiguracaoDe(const IniFile& ini, const std::string& secao = "ip");
 
 // The password that the file's "senha" text stands for. Raises ErroConversao on a text that
 // is not hexadecimal.
