@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-TFilaDasLojas::TFilaDasLojas(std::size_t total, std::size_t paralelo, std::function<void(std::size_t)> rodar)
-    : rodar_(std::move(rodar))
+TFilaDasLojas::TFilaDasLojas(std::size_t total, std::size_t paralelo, std::function<void(std::size_t)> atualizarLoja)
+    : atualizarLoja_(std::move(atualizarLoja))
     , total_(total)
 {
     const std::size_t quantas = std::min(total, std::max<std::size_t>(paralelo, 1));
@@ -48,7 +48,7 @@ void TFilaDasLojas::Trabalhar()
             }
             i = proxima_++;
         }
-        rodar_(i);
+        atualizarLoja_(i);
     }
 }
 
