@@ -42,7 +42,9 @@ run() {
 # A server of its own, on the first free port from 33100, stopped however this ends.
 # scripts/test.sh instead runs "run" against its own server on 3306.
 run_with_own_server() {
-  local port=33100
+  # The programs reach their server on the stores' port, 3306, so their tests need it free.
+  local port=3306
+  test_server check-port "$port" 2>/dev/null || port=33100
   while ! test_server check-port "$port" 2>/dev/null; do
     port=$((port + 1))
     [ "$port" -lt 33200 ] || die "nenhuma porta livre entre 33100 e 33199"
