@@ -39,7 +39,7 @@ run() {
   ctest --test-dir "$BUILD_DIR" --output-on-failure --no-tests=error -j"$(nproc)" "${skip[@]}"
 }
 
-# A server of its own, on the first free port from 33100, stopped however this ends.
+# A server of its own, on 3306 or else the first free port from 33100, stopped however this ends.
 # scripts/test.sh instead runs "run" against its own server on 3306.
 run_with_own_server() {
   # The programs reach their server on the stores' port, 3306, so their tests need it free.
