@@ -19,6 +19,7 @@ TAtualizacaoEmSegundoPlano::~TAtualizacaoEmSegundoPlano()
 
 void TAtualizacaoEmSegundoPlano::Iniciar(std::int32_t filial, OpcaoNlanc nlanc)
 {
+    vida_->Comecar();
     thread_ = IniciarThread([this, filial, nlanc] { Executar(filial, nlanc); });
 }
 

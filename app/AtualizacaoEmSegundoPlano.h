@@ -33,7 +33,8 @@ public:
     bool Iniciada() const { return thread_ != nullptr; }
     // Once it has ended: what each table came to.
     const ResumoDaAtualizacao& Resumo() const { return vida_->Resumo(); }
-    // Asks the run to stop and cancels the statement in progress; returns at once.
+    // Asks the run to stop (its statement in progress cancelled on the server, never inside the
+    // NLanc block) or, before it, the branch check (its link dropped); returns at once.
     void PedirParada() { vida_->Parar(); }
     // From the UI thread while it runs: it is in the NLanc block, which nothing stops.
     bool NoInseparavel() const { return vida_->NoInseparavel(); }

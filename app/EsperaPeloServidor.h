@@ -32,9 +32,9 @@ public:
     ~TEsperaPeloServidor() override;
 
     // One step at a time: while one is in progress, another is refused with std::logic_error and
-    // the one in progress goes on untouched. The window's stop makes a blocked call of the step
-    // fail (it drops the link) before the step is abandoned. A connect cannot be made to fail: a
-    // step still running kMsAteSoltar after it was abandoned is left to end on its own (a
+    // the one in progress goes on untouched. A step's blocked call is the caller's to make fail
+    // (by dropping its link) when it abandons the step. A connect cannot be made to fail: a step
+    // still running kMsAteSoltar after it was abandoned is left to end on its own (a
     // TThreadSolta), and depois runs without its outcome (neither value nor error), which happens
     // to an abandoned step only. So the step must capture only what outlives the window's calls:
     // the window itself, the data module, or state it shares.

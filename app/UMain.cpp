@@ -4,8 +4,6 @@
 #include "Configuracao.h"
 #include "DiarioNlanc.h"
 #include "DisposicaoDaJanela.h"
-#include "FilialDaAtualizacao.h"
-#include "FimDaAtualizacao.h"
 #include "Janela.h"
 #include "TextoVisivel.h"
 #include "UPreviaDaAtualizacao.h"
@@ -152,6 +150,7 @@ void TFMain::FormCreate()
 {
     // The program's own directory is read here too, so that a failure there is shown.
     try {
+        diarioNlanc_ = DiarioNlancDoIni(dm_.ArquivoIni());
         ini_ = LerConfiguracao(dm_.ArquivoIni());
         servidor_ = texto(ini_.servidor);
     } catch (const std::exception&) {
@@ -160,7 +159,7 @@ void TFMain::FormCreate()
         return;
     }
     Esperar<std::optional<std::string>>(
-        [this] { return AbrirAtualizacao(dm_, ini_, DiarioNlancDoIni(dm_.ArquivoIni())); },
+        [this] { return AbrirAtualizacao(dm_, ini_, diarioNlanc_); },
         [this](DesfechoDoPasso<std::optional<std::string>> desfecho) { TerminarAbertura(std::move(desfecho)); });
 }
 
@@ -309,7 +308,7 @@ void TFMain::PrepararAtualizacao(bool previa)
     pedido.rapido = ini_.rapido;
     pedido.descer = ini_.descer;
     emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(
-        dm_, ini_, DiarioNlancDoIni(dm_.ArquivoIni()), pedido, InicioDoResumo(), pastasDosRegistros_, parada_);
+        dm_, ini_, diarioNlanc_, pedido, InicioDoResumo(), pastasDosRegistros_, parada_);
 }
 
 void TFMain::VerificarFilial(std::function<void(std::int32_t filial)> depois)

@@ -138,6 +138,9 @@ private:
     // run that has to connect again after a failed start-up), each run's modes, and the server
     // that the waits name.
     Configuracao ini_;
+    // Where the NLanc journals go, beside the settings file and in the user's data folder; none
+    // when the program's folder is unknown, and then no branch check gets through.
+    TDiarioNlanc diarioNlanc_ { {} };
     QString servidor_;
     // Closing the window: before the wait, whose steps may keep a run's life until they end.
     TParadaDasAtualizacoes parada_;

@@ -41,11 +41,13 @@ TAtualizacaoDaLoja::Ini TAtualizacaoDaLoja::LerIni(const LojaDoConsole& loja)
 {
     Ini ini;
     try {
-        ini.arquivo = loja.ini ? *loja.ini : DiretorioDoPrograma() / kArquivoIni;
-        // A file that cannot be read, or has no [ip] section, would give the defaults: another database.
-        if (loja.nome.empty()) {
+        // The file beside the program may be missing: its defaults are the program's. One named on
+        // purpose that cannot be read, or has no [ip] section, would give them too: another database.
+        if (!loja.ini) {
+            ini.arquivo = DiretorioDoPrograma() / kArquivoIni;
             ini.configuracao = LerConfiguracao(ini.arquivo);
         } else {
+            ini.arquivo = *loja.ini;
             IniNomeado lido = LerIniNomeado(ini.arquivo);
             ini.configuracao = std::move(lido.configuracao);
             ini.problema = std::move(lido.problema);

@@ -48,8 +48,6 @@ public:
     // A statement was cancelled by the stop: what Executar raised is the stop's doing. Otherwise
     // its error is one of its own, even when a stop was asked meanwhile (in the NLanc block, say).
     bool Cancelou() const { return parada_.Cancelou(); }
-    // Once it has ended: waits for the stop's cancellation, as the run's destruction would.
-    void AguardarCancelamento() { parada_.AguardarCancelamento(); }
     // From any thread: the run is where nothing stops it (the NLanc block), and must be waited for.
     bool NoInseparavel() const { return parada_.NoInseparavel(); }
 

@@ -71,7 +71,32 @@ std::optional<std::string> TVidaDaAtualizacao::Abrir()
 
 std::int32_t TVidaDaAtualizacao::ConferirFilial()
 {
-    return FilialParaAtualizacao(dm_, ini_.codFisica, [this] { return Pedida(); });
+    try {
+        const std::int32_t filial = FilialParaAtualizacao(dm_, ini_.codFisica, [this] { return Pedida(); });
+        AnotarConexaoEmUso();
+        return filial;
+    } catch (...) {
+        AnotarConexaoEmUso();
+        throw;
+    }
+}
+
+void TVidaDaAtualizacao::AnotarConexaoEmUso()
+{
+    // A check may connect where the opening never could.
+    const auto conexao = dm_.ConexaoEmUso();
+    if (!conexao)
+        return;
+    std::lock_guard trava(mutex_);
+    coletor_.resumo.servidor = conexao->host;
+    coletor_.resumo.banco = conexao->database;
+    coletor_.resumo.usuario = conexao->user;
+}
+
+void TVidaDaAtualizacao::Comecar()
+{
+    std::lock_guard trava(mutexDaParada_);
+    comecou_ = true;
 }
 
 ExecucaoDaAtualizacao TVidaDaAtualizacao::Executar(std::int32_t filial, OpcaoNlanc nlanc)
@@ -81,13 +106,13 @@ ExecucaoDaAtualizacao TVidaDaAtualizacao::Executar(std::int32_t filial, OpcaoNla
         coletor_.resumo.filial = filial;
         coletor_.resumo.nlanc = nlanc;
     }
+    Comecar();
     TAtualizacaoSequenciador atualizacao(dm_, filial, *observador_, diario_);
     atualizacao.UsarModoRapido(pedido_.rapido);
     atualizacao.PermitirDescer(pedido_.descer);
     {
         std::lock_guard trava(mutexDaParada_);
         atualizacao_ = &atualizacao;
-        comecou_ = true;
         if (pedida_)
             atualizacao.Parar();
     }

@@ -61,8 +61,12 @@ public:
     // The opening, as the window's start-up: connect with the settings, the branch, the listing,
     // an NLanc adjustment left behind put right; what that says. Raises as AbrirAtualizacao.
     std::optional<std::string> Abrir();
-    // As "Atualizar" starts: raises as FilialParaAtualizacao; a stop ends it.
+    // As "Atualizar" starts: raises as FilialParaAtualizacao; a stop ends it. The record names
+    // the server, database and user that the check connected with or last tried.
     std::int32_t ConferirFilial();
+    // On the caller's thread, before it starts the run on another: from here a stop waits for the
+    // run, and never drops the link.
+    void Comecar();
     // The run or the preview for the checked branch, to its end; nlanc is the question's answer.
     ExecucaoDaAtualizacao Executar(std::int32_t filial, OpcaoNlanc nlanc);
     // The check, then the run with the asked nlanc: a failed check is the outcome.
@@ -86,10 +90,10 @@ public:
 
     // Once it has ended: what each table came to.
     const ResumoDaAtualizacao& Resumo() const { return coletor_.resumo; }
-    const Configuracao& Ini() const { return ini_; }
 
 private:
     class TObservadorTrancado;
+    void AnotarConexaoEmUso();
 
     TDM& dm_;
     const Configuracao ini_;

@@ -2,6 +2,7 @@
 #include "Casos.h"
 #include "Console.h"
 #include "JanelaDeTeste.h"
+#include "ParadaDasAtualizacoes.h"
 #include "UPreviaDaAtualizacao.h"
 #include "UTabelasNaoEncontradas.h"
 
@@ -261,6 +262,31 @@ TEST_P(JanelaFechadaNaPrevia, ThePreviewGoesFirstThenTheWindowAndNothingIsWritte
 
 INSTANTIATE_TEST_SUITE_P(, JanelaFechadaNaPrevia, ::testing::ValuesIn(kFechamentos), PelaDescricao());
 
+// Closed the moment it opens, before its reading has begun on its thread: the reading stops, and
+// the program's link stays as it was, so the next check connects no second time.
+TEST(Previa, ClosedAsItOpensItStopsWithoutDroppingTheProgramsLink)
+{
+    BancoDeTeste banco;
+    banco.exec(kBancoDeExemplo);
+    JanelaDeTeste j(banco);
+    const Configuracao ini = LerConfiguracao(j.ini);
+    TParadaDasAtualizacoes parada;
+    for (int i = 0; i < 20; ++i) {
+        PedidoDaAtualizacao pedido;
+        pedido.previa = true;
+        auto leitura = std::make_unique<TAtualizacaoEmSegundoPlano>(j.dm, ini, TDiarioNlanc({ j.dir.caminho() }),
+            pedido, ResumoDaAtualizacao {}, std::vector<fs::path> {}, parada);
+        const std::int32_t filial = leitura->Vida()->ConferirFilial();
+        TFPreviaDaAtualizacao previa(std::move(leitura), filial, OpcaoNlanc::NaoAjustar);
+        QSignalSpy fechada(&previa, &QDialog::finished);
+        previa.reject();
+        ASSERT_TRUE(fechada.wait(10000)) << i;
+        EXPECT_TRUE(j.dm.ConexaoAtiva()) << i;
+    }
+    EXPECT_EQ(SessoesDoBanco(banco).size(), 1U);
+    EXPECT_TRUE(j.registros().empty());
+}
+
 TEST(Previa, AnUnknownBranchGetsTheRunsReportAndNoRecord)
 {
     BancoDeTeste banco;
@@ -329,6 +355,28 @@ TEST_P(RegistroDaJanela, EachRunLeavesItsRecordAndTheWindowShowsWhatItAlwaysShow
 }
 
 INSTANTIATE_TEST_SUITE_P(, RegistroDaJanela, ::testing::ValuesIn(kRegistros), PelaDescricao());
+
+// A start-up that never connected (a password the file cannot hold), the file then put right: the
+// run's check connects, and its record names where.
+TEST(RegistroSemAbertura, ARunThatConnectsOnlyAtItsCheckNamesThatConnection)
+{
+    BancoDeTeste banco;
+    banco.exec(kBancoDeExemplo);
+    const ConnectionSettings s = banco.settings();
+    JanelaDeTeste j(ArquivoIniCifrado(s, "zz"), s.port);
+    ASSERT_FALSE(j.dm.ConexaoAtiva());
+    j.dir.escrever("sistema_vora.ini", ArquivoIni(s, s.password));
+    Modais modais;
+    j.janela->BtnAtualizar->click();
+    ASSERT_TRUE(Sossegar(*j.janela, 20000));
+
+    const auto registros = j.registros();
+    ASSERT_EQ(registros.size(), 1U);
+    const std::string registro = LerArquivo(registros[0]);
+    for (const std::string& linha :
+        { "Servidor: " + s.host, "Banco: " + s.database, "Usuário: " + s.user, std::string("Fim: concluída") })
+        EXPECT_TRUE(Contem(registro, "\r\n" + linha + "\r\n")) << linha << "\n" << registro;
+}
 
 TEST_P(ConsoleComoAJanela, SendsEveryStatementTheWindowSendsAndPrintsItsMemo)
 {
