@@ -77,7 +77,9 @@ void TAtualizacaoDaLoja::EncerrarComoParada()
 int TAtualizacaoDaLoja::Executar()
 {
     // A settings file that cannot be used is told as it is, whatever came meanwhile.
-    if (!ini_.problema.empty())
-        return vida_.Encerrar(DesfechoDaAtualizacao::NaoIniciada, { ini_.problema, 0, TipoDoErro::Outro }).codigoDeSaida;
-    return vida_.DoComecoAoFim().codigoDeSaida;
+    const FimDaAtualizacao fim = ini_.problema.empty()
+        ? vida_.DoComecoAoFim()
+        : vida_.Encerrar(DesfechoDaAtualizacao::NaoIniciada, { ini_.problema, 0, TipoDoErro::Outro });
+    vida_.EsquecerContadores();
+    return fim.codigoDeSaida;
 }

@@ -155,10 +155,16 @@ ExecucaoDaAtualizacao TVidaDaAtualizacao::ConferirEExecutar()
 
 FimDaAtualizacao TVidaDaAtualizacao::DoComecoAoFim()
 {
-    // Whatever ends it, its link goes: a folder's stores would hold every server's otherwise.
+    // Whatever ends it, its link and the branch and listing it read go: a folder's stores would
+    // hold every server's otherwise.
     struct Desconectar {
         TDM& dm;
-        ~Desconectar() { dm.Conexao.close(); }
+        ~Desconectar()
+        {
+            dm.QFilial.close();
+            dm.QSeq.close();
+            dm.Conexao.close();
+        }
     } desconectar { dm_ };
     try {
         if (const auto aviso = Abrir())
@@ -188,6 +194,12 @@ FimDaAtualizacao TVidaDaAtualizacao::Encerrar(DesfechoDaAtualizacao desfecho, co
     if (aoEncerrar_)
         aoEncerrar_(coletor_.resumo, *fim_);
     return *fim_;
+}
+
+void TVidaDaAtualizacao::EsquecerContadores()
+{
+    std::lock_guard trava(mutex_);
+    coletor_.resumo.tabelas = std::vector<ContadorDaTabela>();
 }
 
 void TVidaDaAtualizacao::Parar()

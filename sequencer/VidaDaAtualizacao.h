@@ -90,6 +90,9 @@ public:
 
     // Once it has ended: what each table came to.
     const ResumoDaAtualizacao& Resumo() const { return coletor_.resumo; }
+    // Once its end has been told: its tables' counters go, for a folder of thousands of stores
+    // keeps every store's life to the folder's end.
+    void EsquecerContadores();
 
 private:
     class TObservadorTrancado;
