@@ -122,7 +122,7 @@ void TLojasNoConsole::AtualizarLoja(std::size_t i)
 void TLojasNoConsole::AoEncerrar(std::size_t i, const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim)
 {
     std::lock_guard trava(mutex_);
-    FimDaLoja loja { resumo, fim.codigoDeSaida, {}, fim.registro, fim.falhaDoRegistro, !inicios_[i] };
+    FimDaLoja loja = FimDaLojaDe(resumo, fim, !inicios_[i]);
     if (inicios_[i])
         loja.tempo = std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - *inicios_[i]);
     ++prontas_;
