@@ -236,14 +236,13 @@ reset_server() {
   done < <(sequencer_tables_of "$k") | server_client "$k"
 }
 
-# Every store's sequencer rows, one a line: store, table, nome_arquivo, sequencia.
+# Every store's sequencer rows, one a line: store, table, nome_arquivo, sequencia. On standard
+# input: a server of hundreds of stores makes a statement longer than an argument may be.
 dump_server() {
-  local k=$1 db t selects=()
+  local db t
   while read -r db t; do
-    selects+=("select '$db', '$t', nome_arquivo, sequencia from $db.$t")
-  done < <(sequencer_tables_of "$k")
-  local IFS=$'\n'
-  server_client "$k" -e "$(sed 's/$/ union all/; $ s/ union all$/;/' <<<"${selects[*]}")"
+    echo "select '$db', '$t', nome_arquivo, sequencia from $db.$t;"
+  done < <(sequencer_tables_of "$1") | server_client "$1"
 }
 
 # All stores' rows into FILE, sorted.
