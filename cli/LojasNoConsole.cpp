@@ -108,7 +108,7 @@ void TLojasNoConsole::Terminou(std::size_t i, const ResumoDaAtualizacao& resumo,
     const std::filesystem::path& arquivo, bool paradaPedida)
 {
     std::lock_guard trava(mutex_);
-    FimDaLoja loja { resumo, fim.codigoDeSaida, {}, fim.registro, fim.falhaDoRegistro, !inicios_[i] };
+    FimDaLoja loja = FimDaLojaDe(resumo, fim, !inicios_[i]);
     if (inicios_[i])
         loja.tempo = std::chrono::duration_cast<std::chrono::milliseconds>(Relogio::now() - *inicios_[i]);
     ++prontas_;

@@ -17,56 +17,27 @@ std::string numaLinha(std::string texto)
     return texto;
 }
 
-// A preview that read every table but not without errors did not complete, for its exit status.
-std::size_t tabelasComErro(const ResumoDaAtualizacao& r)
-{
-    return static_cast<std::size_t>(std::count_if(
-        r.tabelas.begin(), r.tabelas.end(), [](const ContadorDaTabela& c) { return c.situacao == Situacao::Falhou; }));
-}
-
 std::string textoDoFim(const FimDaLoja& f)
 {
     if (f.naoIniciada)
         return "não iniciada";
     if (f.codigoDeSaida != CodigoDeSaida::Concluida && f.resumo.desfecho == DesfechoDaAtualizacao::Concluida) {
-        const std::size_t n = tabelasComErro(f.resumo);
+        // A preview that read every table but not without errors did not complete, for its exit status.
+        const std::size_t n = f.resumo.comErro;
         return "com erro em " + std::to_string(n) + (n == 1 ? " tabela" : " tabelas");
     }
     return SentidoDe(f.resumo.desfecho).fim;
 }
 
-std::string textoDoErro(const FimDaLoja& f)
+std::string textoDoErro(const ResumoDaAtualizacao& r)
 {
-    if (!f.resumo.erro.mensagem.empty())
-        return numaLinha(f.resumo.erro.mensagem);
-    for (const ContadorDaTabela& c : f.resumo.tabelas) {
+    if (!r.erro.mensagem.empty())
+        return numaLinha(r.erro.mensagem);
+    for (const ContadorDaTabela& c : r.tabelas) {
         if (c.situacao == Situacao::Falhou)
             return numaLinha(c.tabela + ": " + c.erro);
     }
     return {};
-}
-
-// The counters whose value changes (or would), and those that go down.
-struct Contagem {
-    std::size_t mudam = 0;
-    std::size_t descem = 0;
-    std::size_t mantidos = 0;
-};
-
-Contagem contar(const ResumoDaAtualizacao& r)
-{
-    Contagem contagem;
-    for (const ContadorDaTabela& c : r.tabelas) {
-        if (c.situacao == Situacao::Mantido)
-            ++contagem.mantidos;
-        if (c.situacao != Situacao::Gravado && c.situacao != Situacao::Previsto)
-            continue;
-        if (c.valorAntigo != std::to_string(c.valorNovo))
-            ++contagem.mudam;
-        if (Desce(c))
-            ++contagem.descem;
-    }
-    return contagem;
 }
 
 } // namespace
@@ -91,31 +62,52 @@ std::string TextoDoTempo(std::chrono::milliseconds tempo)
     return texto;
 }
 
+FimDaLoja FimDaLojaDe(const ResumoDaAtualizacao& r, const FimDaAtualizacao& fim, bool naoIniciada)
+{
+    ResumoDaLoja resumo;
+    resumo.loja = r.loja;
+    resumo.previa = r.previa;
+    resumo.desfecho = r.desfecho;
+    resumo.leuTabelas = !r.tabelas.empty();
+    resumo.erro = textoDoErro(r);
+    resumo.avisos = r.avisos;
+    for (const ContadorDaTabela& c : r.tabelas) {
+        if (c.situacao == Situacao::Falhou)
+            ++resumo.comErro;
+        if (c.situacao == Situacao::Mantido)
+            resumo.mantidos.push_back({ c.tabela, c.valorAntigo, c.valorNovo });
+        if (c.situacao != Situacao::Gravado && c.situacao != Situacao::Previsto)
+            continue;
+        if (c.valorAntigo != std::to_string(c.valorNovo))
+            ++resumo.mudam;
+        if (Desce(c))
+            ++resumo.descem;
+    }
+    return { std::move(resumo), fim.codigoDeSaida, {}, fim.registro, fim.falhaDoRegistro, naoIniciada };
+}
+
 std::string LinhasDaLoja(const FimDaLoja& f)
 {
-    const ResumoDaAtualizacao& r = f.resumo;
+    const ResumoDaLoja& r = f.resumo;
     if (f.naoIniciada)
         return r.loja + ": não iniciada (Ctrl+C antes de começar)\n"
             + (f.falhaDoRegistro.empty() ? "" : r.loja + ": aviso: " + numaLinha(f.falhaDoRegistro) + "\n");
     std::string linha = r.loja + ": " + textoDoFim(f);
-    if (!r.tabelas.empty()) {
-        const Contagem c = contar(r);
+    if (r.leuTabelas) {
         if (r.previa)
-            linha += ", " + std::to_string(c.mudam) + " mudariam, " + std::to_string(c.descem) + " desceriam";
+            linha += ", " + std::to_string(r.mudam) + " mudariam, " + std::to_string(r.descem) + " desceriam";
         else
-            linha += ", " + std::to_string(c.mudam) + " alterados"
-                + (c.descem > 0 ? ", " + std::to_string(c.descem) + " desceram" : "")
-                + (c.mantidos > 0 ? ", " + std::to_string(c.mantidos) + " mantidos" : "");
+            linha += ", " + std::to_string(r.mudam) + " alterados"
+                + (r.descem > 0 ? ", " + std::to_string(r.descem) + " desceram" : "")
+                + (!r.mantidos.empty() ? ", " + std::to_string(r.mantidos.size()) + " mantidos" : "");
     }
     linha += ", " + TextoDoTempo(f.tempo);
-    if (const std::string erro = textoDoErro(f); !erro.empty())
-        linha += ": " + erro;
+    if (!r.erro.empty())
+        linha += ": " + r.erro;
     linha += "\n";
-    for (const ContadorDaTabela& c : r.tabelas) {
-        if (c.situacao == Situacao::Mantido)
-            linha += r.loja + ": mantido: " + c.tabela + " guarda " + TextoVisivel(c.valorAntigo.value_or("(sem registro)"))
-                + ", os dados dão " + std::to_string(c.valorNovo) + "\n";
-    }
+    for (const MantidoDaLoja& m : r.mantidos)
+        linha += r.loja + ": mantido: " + m.tabela + " guarda " + TextoVisivel(m.valorAntigo.value_or("(sem registro)"))
+            + ", os dados dão " + std::to_string(m.valorNovo) + "\n";
     for (const std::string& aviso : r.avisos)
         linha += r.loja + ": aviso: " + numaLinha(aviso) + "\n";
     if (!f.falhaDoRegistro.empty())
@@ -133,12 +125,12 @@ std::vector<LinhaDoQuadro> LinhasDoQuadro(const std::vector<FimDaLoja>& fins)
         [](const FimDaLoja* f) { return !f->naoIniciada && f->codigoDeSaida != CodigoDeSaida::Concluida; });
     std::vector<LinhaDoQuadro> linhas;
     for (const FimDaLoja* f : ordem) {
-        const Contagem c = contar(f->resumo);
-        LinhaDoQuadro l { f, f->resumo.loja, textoDoFim(*f), {}, {}, {}, {}, textoDoErro(*f) };
-        if (!f->resumo.tabelas.empty()) {
-            l.mudam = c.mudam;
-            l.descem = c.descem;
-            l.mantidos = c.mantidos;
+        const ResumoDaLoja& r = f->resumo;
+        LinhaDoQuadro l { f, r.loja, textoDoFim(*f), {}, {}, {}, {}, r.erro };
+        if (r.leuTabelas) {
+            l.mudam = r.mudam;
+            l.descem = r.descem;
+            l.mantidos = r.mantidos.size();
         }
         if (!f->naoIniciada)
             l.tempo = f->tempo;

@@ -1,18 +1,45 @@
 #pragma once
 
 #include "DesfechoDaAtualizacao.h"
+#include "FimDaAtualizacao.h"
 #include "ResumoDaAtualizacao.h"
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+// A counter kept rather than lowered, as a store's lines tell it.
+struct MantidoDaLoja {
+    std::string tabela;
+    std::optional<std::string> valorAntigo;
+    std::int64_t valorNovo = 0;
+};
+
+// What a folder's end tells of one store's run: a few figures, not every table's counter, which
+// a chain of thousands of stores would hold to its end.
+struct ResumoDaLoja {
+    std::string loja;
+    bool previa = false;
+    DesfechoDaAtualizacao desfecho = DesfechoDaAtualizacao::NaoIniciada;
+    // Counts only for a store that read a table.
+    bool leuTabelas = false;
+    // The counters whose value changes (or would), those that go down, and the tables that failed.
+    std::size_t mudam = 0;
+    std::size_t descem = 0;
+    std::size_t comErro = 0;
+    std::vector<MantidoDaLoja> mantidos;
+    // The run's error, else the first table's that failed, on one line.
+    std::string erro;
+    std::vector<std::string> avisos;
+};
+
 // One store's end as a folder's run tells it.
 struct FimDaLoja {
-    ResumoDaAtualizacao resumo; // with the store's name
+    ResumoDaLoja resumo;
     int codigoDeSaida = CodigoDeSaida::Erro;
     std::chrono::milliseconds tempo {};
     std::optional<std::filesystem::path> registro;
@@ -20,6 +47,9 @@ struct FimDaLoja {
     // A Ctrl+C came before it began: it connected nowhere, and it is no failure.
     bool naoIniciada = false;
 };
+
+// A store's end from its run's summary and the end of its run; its time is the caller's.
+FimDaLoja FimDaLojaDe(const ResumoDaAtualizacao& resumo, const FimDaAtualizacao& fim, bool naoIniciada);
 
 // "0,04 s", "12,3 s", "2 min 05 s", "1 h 02 min".
 std::string TextoDoTempo(std::chrono::milliseconds tempo);

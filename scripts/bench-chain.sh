@@ -9,9 +9,12 @@
 #
 # Without options: 200 stores on 4 servers, each server behind a link with a 50 ms round trip,
 # at scale 0.0005; the chain in the max() mode and with --rapido, each at --paralelo 1, 8 and 32.
-# Store K is loja_K (three digits): database loja_K on server (K - 1) mod SERVERS + 1, a store's
-# own layout (gen-database.sh --loja) for branch K, CodFisica K, so that no two stores hold the
-# same counters and the stores begun together in name order sit behind different links.
+# Store K is loja_K (three digits at least): database loja_K on server (K - 1) mod SERVERS + 1, a
+# store's own layout (gen-database.sh --loja) for branch B = (K - 1) mod 999 + 1, CodFisica B, so
+# that the stores begun together in name order sit behind different links. Branch codes have
+# three digits: past 999 stores they come round again, as on a chain's servers, each store its
+# own database; each round's databases have one branch more (5 in the first), so that no two
+# stores hold the same counters.
 #
 # Before each chain run, and before each mode's reference, both sequencer tables of every store
 # are put back from the copy taken after generation, through the servers' sockets (the links
@@ -77,8 +80,7 @@ fi
 : "${stores:=200}" "${servers:=4}" "${round_trip:=50}"
 [ ${#modes[@]} -gt 0 ] || modes=(max rapido)
 [ ${#parallels[@]} -gt 0 ] || parallels=(1 8 32)
-# The store's number is its branch, which the generator takes up to 999.
-[[ "$stores" =~ ^[1-9][0-9]{0,2}$ ]] || die "--stores deve estar entre 1 e 999"
+[[ "$stores" =~ ^[1-9][0-9]{0,3}$ ]] || die "--stores deve estar entre 1 e 9999"
 if ! [[ "$servers" =~ ^[1-9][0-9]*$ ]] || [ "$servers" -gt "$stores" ] || [ "$servers" -gt 254 ]; then
   die "--servers deve estar entre 1 e o número de lojas (no máximo 254)"
 fi
@@ -90,6 +92,18 @@ done
 for p in "${parallels[@]}"; do
   if ! [[ "$p" =~ ^[1-9][0-9]*$ ]] || [ "$p" -gt 256 ]; then die "--parallel deve estar entre 1 e 256"; fi
 done
+
+# A server's table caches hold all its stores' tables (about 90 a store, its copies included)
+# and the system's: with the defaults a server of hundreds of stores opens its tables again and
+# again. An open table may take two files, and the machine's limit on them bounds the cache.
+per_server=$(((stores + servers - 1) / servers))
+server_tables=$((per_server * 100 + 400))
+server_files=$(ulimit -Hn)
+[ "$server_files" != unlimited ] || server_files=$((2 * server_tables + 1000))
+server_open=$(((server_files - 1000) / 2))
+[ "$server_open" -le "$server_tables" ] || server_open=$server_tables
+SERVER_OPTIONS=(--open-files-limit="$server_files" --table-open-cache="$server_open"
+  --table-definition-cache="$server_tables")
 
 CLI=$build_dir/cli/quorvel-cli
 SENHA=$build_dir/app/senha/quorvel-senha
@@ -110,6 +124,15 @@ elapsed() {
 
 store_name() {
   printf 'loja_%03d' "$1"
+}
+
+# Store K's branch, and how many branches its database has.
+store_branch() {
+  echo $((($1 - 1) % 999 + 1))
+}
+
+store_branches() {
+  echo $((5 + ($1 - 1) / 999))
 }
 
 # The numbers of server K's stores.
@@ -148,8 +171,8 @@ on_every_server() {
 
 generate_store() {
   local k=$1 i=$2
-  FILIAL_DEMO=$i bash "$ROOT/scripts/gen-database.sh" --credentials "$(link_dir "$k")/server/credentials.env" \
-    --replace --jobs 2 --loja --filiais 5 "$(store_name "$i")" "$scale" >/dev/null ||
+  FILIAL_DEMO=$(store_branch "$i") bash "$ROOT/scripts/gen-database.sh" --credentials "$(link_dir "$k")/server/credentials.env" \
+    --replace --jobs 2 --loja --filiais "$(store_branches "$i")" "$(store_name "$i")" "$scale" >/dev/null ||
     die "gen-database falhou para $(store_name "$i")"
 }
 
@@ -180,7 +203,7 @@ write_inis_server() {
   scrambled=$(scrambled_password "$QUORVEL_TEST_PASSWORD" "$SENHA") || exit 1
   for i in $(stores_of "$k"); do
     write_store_ini "$work/lojas/$(store_name "$i").ini" "$address" "$(store_name "$i")" "$QUORVEL_TEST_USER" \
-      "$scrambled" "$i"
+      "$scrambled" "$(store_branch "$i")"
   done
 }
 
@@ -213,14 +236,13 @@ reset_server() {
   done < <(sequencer_tables_of "$k") | server_client "$k"
 }
 
-# Every store's sequencer rows, one a line: store, table, nome_arquivo, sequencia.
+# Every store's sequencer rows, one a line: store, table, nome_arquivo, sequencia. On standard
+# input: a server of hundreds of stores makes a statement longer than an argument may be.
 dump_server() {
-  local k=$1 db t selects=()
+  local db t
   while read -r db t; do
-    selects+=("select '$db', '$t', nome_arquivo, sequencia from $db.$t")
-  done < <(sequencer_tables_of "$k")
-  local IFS=$'\n'
-  server_client "$k" -e "$(sed 's/$/ union all/; $ s/ union all$/;/' <<<"${selects[*]}")"
+    echo "select '$db', '$t', nome_arquivo, sequencia from $db.$t;"
+  done < <(sequencer_tables_of "$1") | server_client "$1"
 }
 
 # All stores' rows into FILE, sorted.
@@ -382,7 +404,7 @@ main() {
   # --inside is this script's own, run through unshare: never on the machine's network.
   [ "$inside" -eq 0 ] || [ -n "${QUORVEL_NETNS:-}" ] || die "--inside é de uso interno (o namespace de rede privado)"
   ip link set lo up || die "não foi possível ativar a interface lo no namespace de rede"
-  with_slow_links "$servers" "$round_trip" -- run_all
+  with_slow_links "$servers" "$round_trip" -- "${SERVER_OPTIONS[@]}" -- run_all
 }
 
 main

@@ -14,6 +14,8 @@
 #
 #   with_slow_links COUNT ROUND_TRIP_MS [START_OPTIONS...] -- COMMAND...
 #         COMMAND with COUNT servers, each behind a link of its own (the first free numbers);
+#         COMMAND follows the last --, so that START_OPTIONS may end in test-server.sh start's
+#         own "-- SERVER_OPTIONS...";
 #         server K (1 to COUNT) is in $slow_links_dir/K/server, its variables in its
 #         credentials.env. Everything goes on every way out.
 #   slow_link_up DIR N ROUND_TRIP_MS     link N, its pids in DIR; stops when N is taken
@@ -162,13 +164,14 @@ slow_link_server() {
 }
 
 with_slow_links() {
-  local count=$1 round_trip=$2 options=()
+  local count=$1 round_trip=$2 options=() i last=0
   shift 2
-  while [ "$1" != -- ]; do
-    options+=("$1")
-    shift
+  for ((i = 1; i <= $#; i++)); do
+    [ "${!i}" != -- ] || last=$i
   done
-  shift
+  [ "$last" -gt 0 ] || die "with_slow_links: falta -- antes do comando"
+  options=("${@:1:last-1}")
+  shift "$last"
   local slow_links_dir
   slow_links_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-enlace.XXXXXX")
   (
