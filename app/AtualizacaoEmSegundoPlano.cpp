@@ -3,9 +3,9 @@
 #include "ThreadDaJanela.h"
 
 TAtualizacaoEmSegundoPlano::TAtualizacaoEmSegundoPlano(TDM& dm, const Configuracao& ini, TDiarioNlanc diario,
-    const PedidoDaAtualizacao& pedido, ResumoDaAtualizacao inicio, std::vector<std::filesystem::path> pastasDosRegistros,
+    const PedidoDaAtualizacao& pedido, std::vector<std::filesystem::path> pastasDosRegistros,
     TParadaDasAtualizacoes& parada)
-    : vida_(std::make_shared<TVidaDaAtualizacao>(dm, ini, std::move(diario), pedido, std::move(inicio),
+    : vida_(std::make_shared<TVidaDaAtualizacao>(dm, ini, std::move(diario), pedido, "janela",
           std::move(pastasDosRegistros), static_cast<TObservadorDaAtualizacao*>(this), parada))
 {
 }

@@ -18,8 +18,7 @@ class TAtualizacaoEmSegundoPlano : public QObject, private TObservadorDaAtualiza
     Q_OBJECT
 public:
     TAtualizacaoEmSegundoPlano(TDM& dm, const Configuracao& ini, TDiarioNlanc diario, const PedidoDaAtualizacao& pedido,
-        ResumoDaAtualizacao inicio, std::vector<std::filesystem::path> pastasDosRegistros,
-        TParadaDasAtualizacoes& parada);
+        std::vector<std::filesystem::path> pastasDosRegistros, TParadaDasAtualizacoes& parada);
     // Stops the run and waits for its thread.
     ~TAtualizacaoEmSegundoPlano() override;
 

@@ -308,7 +308,7 @@ void TFMain::PrepararAtualizacao(bool previa)
     pedido.rapido = ini_.rapido;
     pedido.descer = ini_.descer;
     emSegundoPlano_ = std::make_unique<TAtualizacaoEmSegundoPlano>(
-        dm_, ini_, diarioNlanc_, pedido, InicioDoResumo(), pastasDosRegistros_, parada_);
+        dm_, ini_, diarioNlanc_, pedido, pastasDosRegistros_, parada_);
 }
 
 void TFMain::VerificarFilial(std::function<void(std::int32_t filial)> depois)
@@ -375,22 +375,6 @@ void TFMain::PreviaFechada(bool confirmada)
     // The normal run, from its branch check and its NLanc question on.
     if (confirmada)
         BtnAtualizarClick();
-}
-
-ResumoDaAtualizacao TFMain::InicioDoResumo() const
-{
-    ResumoDaAtualizacao resumo;
-    resumo.programa = "janela";
-    resumo.codFisica = ini_.codFisica;
-    // The settings that connected, or were last tried.
-    if (const auto conexao = dm_.ConexaoEmUso()) {
-        resumo.servidor = conexao->host;
-        resumo.banco = conexao->database;
-        resumo.usuario = conexao->user;
-    } else {
-        resumo.servidor = servidor_.toStdString();
-    }
-    return resumo;
 }
 
 void TFMain::IniciarAtualizacao(std::int32_t filial)

@@ -120,8 +120,6 @@ private:
     void AvisoDaAtualizacao(const QString& aviso);
     void AbrirPrevia(std::int32_t filial);
     void PreviaFechada(bool confirmada);
-    // Who and where, for the run's record.
-    ResumoDaAtualizacao InicioDoResumo() const;
     void AtualizacaoTerminou(
         DesfechoDaAtualizacao desfecho, const QStringList& naoEncontradas, const QString& erro);
     void MostrarNaoEncontradas(const QStringList& nomes);

@@ -67,7 +67,7 @@ Medida Executar(TDM& dm, const std::string& codFisica, bool rapido = false)
     TParadaDasAtualizacoes parada;
     // No NLanc adjustment here, so its journal is never written.
     TVidaDaAtualizacao vida(dm, ini, TDiarioNlanc({ std::filesystem::temp_directory_path() / "quorvel-bench-nlanc" }),
-        pedido, {}, {}, &observador, parada);
+        pedido, "quorvel-bench", {}, &observador, parada);
     const ExecucaoDaAtualizacao execucao = vida.ConferirEExecutar();
     const auto fim = std::chrono::steady_clock::now();
     // It is not closed, so it leaves no record: a measure is of no store's run.

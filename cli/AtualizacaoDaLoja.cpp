@@ -5,18 +5,6 @@
 
 namespace {
 
-ResumoDaAtualizacao InicioDoResumo(const LojaDoConsole& loja, const Configuracao& ini)
-{
-    ResumoDaAtualizacao resumo;
-    resumo.programa = "quorvel-cli";
-    resumo.loja = loja.nome;
-    resumo.servidor = ini.servidor;
-    resumo.banco = ini.banco;
-    resumo.usuario = ini.usuario;
-    resumo.codFisica = ini.codFisica;
-    return resumo;
-}
-
 PedidoDaAtualizacao PedidoDa(const OpcoesDoConsole& opcoes, const Configuracao& ini)
 {
     PedidoDaAtualizacao pedido;
@@ -64,7 +52,7 @@ TAtualizacaoDaLoja::TAtualizacaoDaLoja(const LojaDoConsole& loja, const OpcoesDo
     : ini_(LerIni(loja))
     , dm_(ini_.arquivo)
     , vida_(dm_, ini_.configuracao, DiarioDaLoja(loja, ini_.arquivo, ini_.configuracao),
-          PedidoDa(opcoes, ini_.configuracao), InicioDoResumo(loja, ini_.configuracao), std::move(pastasDosRegistros),
+          PedidoDa(opcoes, ini_.configuracao), "quorvel-cli", std::move(pastasDosRegistros),
           observador, parada, loja.nome, std::move(aoEncerrar))
 {
 }

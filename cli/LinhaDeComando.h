@@ -45,10 +45,6 @@ struct IniNomeado {
     std::string problema; // empty when it is usable
 };
 IniNomeado LerIniNomeado(const std::filesystem::path& arquivo);
-inline std::string ProblemaDoArquivoIni(const std::filesystem::path& arquivo)
-{
-    return LerIniNomeado(arquivo).problema;
-}
 
 // The --help text.
 std::string TextoDeAjuda();

@@ -96,7 +96,7 @@ Json relatorio(const ResumoDaAtualizacao& r, const FimDoRelatorio& fim, bool com
             naoEncontradas.push_back(c.tabela);
     }
     j["tabelas"] = std::move(tabelas);
-    j["descidas"] = std::count_if(r.tabelas.begin(), r.tabelas.end(), [](const auto& c) { return Desce(c); });
+    j["descidas"] = ContarContadores(r.tabelas).descem;
     j["mantidas"] = std::count_if(r.tabelas.begin(), r.tabelas.end(),
         [](const auto& c) { return c.situacao == ContadorDaTabela::Situacao::Mantido; });
     j["nao_encontradas"] = std::move(naoEncontradas);

@@ -71,17 +71,13 @@ FimDaLoja FimDaLojaDe(const ResumoDaAtualizacao& r, const FimDaAtualizacao& fim,
     resumo.leuTabelas = !r.tabelas.empty();
     resumo.erro = textoDoErro(r);
     resumo.avisos = r.avisos;
+    const ContagemDosContadores contagem = ContarContadores(r.tabelas);
+    resumo.mudam = contagem.mudam;
+    resumo.descem = contagem.descem;
+    resumo.comErro = contagem.comErro;
     for (const ContadorDaTabela& c : r.tabelas) {
-        if (c.situacao == Situacao::Falhou)
-            ++resumo.comErro;
         if (c.situacao == Situacao::Mantido)
             resumo.mantidos.push_back({ c.tabela, c.valorAntigo, c.valorNovo });
-        if (c.situacao != Situacao::Gravado && c.situacao != Situacao::Previsto)
-            continue;
-        if (c.valorAntigo != std::to_string(c.valorNovo))
-            ++resumo.mudam;
-        if (Desce(c))
-            ++resumo.descem;
     }
     return { std::move(resumo), fim.codigoDeSaida, {}, fim.registro, fim.falhaDoRegistro, naoIniciada };
 }

@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
         return CodigoDeSaida::Concluida;
     }
     if (leitura.opcoes.ini) {
-        if (const std::string problema = ProblemaDoArquivoIni(*leitura.opcoes.ini); !problema.empty())
+        if (const std::string problema = LerIniNomeado(*leitura.opcoes.ini).problema; !problema.empty())
             return ArgumentoInvalido("--ini: " + problema);
     }
     try {

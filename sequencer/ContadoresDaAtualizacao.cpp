@@ -11,6 +11,24 @@ bool Desce(const ContadorDaTabela& c)
     return Desce(c.valorAntigo, c.valorNovo);
 }
 
+ContagemDosContadores ContarContadores(const std::vector<ContadorDaTabela>& tabelas)
+{
+    using Situacao = ContadorDaTabela::Situacao;
+    ContagemDosContadores contagem;
+    for (const ContadorDaTabela& c : tabelas) {
+        if (c.situacao == Situacao::NaoEncontrada)
+            ++contagem.naoEncontradas;
+        if (c.situacao == Situacao::Falhou)
+            ++contagem.comErro;
+        if ((c.situacao == Situacao::Gravado || c.situacao == Situacao::Previsto)
+            && c.valorAntigo != std::to_string(c.valorNovo))
+            ++contagem.mudam;
+        if (Desce(c))
+            ++contagem.descem;
+    }
+    return contagem;
+}
+
 bool Desce(const std::optional<std::string>& antigo, std::int64_t novo)
 {
     if (!antigo)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What a run reports of each counter, and to whom: the record, the window and the console read
 // these without the run itself, its data module or its link.
@@ -28,6 +29,17 @@ struct ContadorDaTabela {
 bool Desce(const ContadorDaTabela& contador);
 // The same for an entry's text as a one-entry select gives it ("\N" for a null).
 bool Desce(const std::optional<std::string>& antigo, std::int64_t novo);
+
+// A run's or a preview's counters as its totals count them, in the preview and in a folder's
+// lines alike: the values that change (or would), those that go down, the tables not found and
+// those that failed. A counter kept is none of these.
+struct ContagemDosContadores {
+    std::size_t mudam = 0;
+    std::size_t descem = 0;
+    std::size_t naoEncontradas = 0;
+    std::size_t comErro = 0;
+};
+ContagemDosContadores ContarContadores(const std::vector<ContadorDaTabela>& tabelas);
 
 // nlanc before the adjustment, and the branch's greatest entry number it takes.
 struct ContadorNlanc {

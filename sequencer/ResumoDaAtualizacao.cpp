@@ -60,32 +60,25 @@ std::string TextoDaPrevia(const ResumoDaAtualizacao& previa)
         std::string tabela, destino, atual, novo, nota;
     };
     std::vector<Linha> linhas;
-    // Counted as a folder of stores' line counts them: the values that would change.
-    std::size_t mudam = 0, descem = 0, naoEncontradas = 0, comErro = 0;
     for (const ContadorDaTabela& c : previa.tabelas) {
         Linha l { c.tabela, {}, {}, {}, {} };
         switch (c.situacao) {
         case Situacao::Previsto:
         case Situacao::Gravado:
         case Situacao::Mantido:
-            if (c.situacao != Situacao::Mantido && c.valorAntigo != std::to_string(c.valorNovo))
-                ++mudam;
             l.destino = c.sequenciador + "/" + c.entrada;
             l.atual = c.valorAntigo ? TextoVisivel(*c.valorAntigo) : "(sem registro)";
             l.novo = std::to_string(c.valorNovo);
             if (Desce(c)) {
-                ++descem;
                 l.nota = "DESCE";
             } else if (c.situacao == Situacao::Mantido) {
                 l.nota = "MANTIDO";
             }
             break;
         case Situacao::NaoEncontrada:
-            ++naoEncontradas;
             l.destino = "não encontrada";
             break;
         case Situacao::Falhou:
-            ++comErro;
             l.destino = "erro: " + TextoVisivel(c.erro);
             break;
         }
@@ -133,7 +126,8 @@ std::string TextoDaPrevia(const ResumoDaAtualizacao& previa)
         texto += formatar(l) + "\n";
     if (previa.desfecho != DesfechoDaAtualizacao::Concluida)
         texto += "\nPrévia incompleta: " + std::string(SentidoDe(previa.desfecho).fim) + (previa.erro.mensagem.empty() ? "" : ": " + previa.erro.mensagem) + "\n";
-    texto += "\n" + std::to_string(mudam) + " mudariam, " + std::to_string(descem) + " desceriam, "
-        + std::to_string(naoEncontradas) + " não encontradas, " + std::to_string(comErro) + " com erro.\n";
+    const ContagemDosContadores contagem = ContarContadores(previa.tabelas);
+    texto += "\n" + std::to_string(contagem.mudam) + " mudariam, " + std::to_string(contagem.descem) + " desceriam, "
+        + std::to_string(contagem.naoEncontradas) + " não encontradas, " + std::to_string(contagem.comErro) + " com erro.\n";
     return texto;
 }

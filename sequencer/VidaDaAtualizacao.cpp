@@ -41,7 +41,7 @@ private:
 };
 
 TVidaDaAtualizacao::TVidaDaAtualizacao(TDM& dm, const Configuracao& ini, TDiarioNlanc diario,
-    const PedidoDaAtualizacao& pedido, ResumoDaAtualizacao inicio, std::vector<std::filesystem::path> pastasDosRegistros,
+    const PedidoDaAtualizacao& pedido, std::string programa, std::vector<std::filesystem::path> pastasDosRegistros,
     TObservadorDaAtualizacao* observador, TParadaDasAtualizacoes& parada, std::string nome, AoEncerrar aoEncerrar)
     : dm_(dm)
     , ini_(ini)
@@ -53,9 +53,15 @@ TVidaDaAtualizacao::TVidaDaAtualizacao(TDM& dm, const Configuracao& ini, TDiario
     , observador_(std::make_unique<TObservadorTrancado>(coletor_, mutex_))
     , parada_(parada)
 {
-    coletor_.resumo = std::move(inicio);
-    coletor_.resumo.previa = pedido.previa;
-    coletor_.resumo.nlanc = pedido.nlanc;
+    ResumoDaAtualizacao& resumo = coletor_.resumo;
+    resumo.programa = std::move(programa);
+    resumo.loja = nome;
+    resumo.previa = pedido.previa;
+    resumo.nlanc = pedido.nlanc;
+    resumo.servidor = ini.servidor;
+    resumo.banco = ini.banco;
+    resumo.usuario = ini.usuario;
+    resumo.codFisica = ini.codFisica;
     parada_.Acompanhar(*this, std::move(nome));
 }
 

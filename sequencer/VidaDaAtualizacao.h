@@ -47,11 +47,12 @@ public:
     // With the record written, from whichever thread ended the run.
     using AoEncerrar = std::function<void(const ResumoDaAtualizacao&, const FimDaAtualizacao&)>;
 
-    // ini: the settings file as read once by the caller. inicio: who and where, for the record.
-    // The reports go to observador (may be null) as they come; parada reaches the run from here
-    // to its destruction, under nome.
+    // ini: the settings file as read once by the caller, whose server, database, user and branch
+    // code the record names until a check connects. programa and nome (a folder's store; empty
+    // for a program's one run) name the record too. The reports go to observador (may be null)
+    // as they come; parada reaches the run from here to its destruction, under nome.
     TVidaDaAtualizacao(TDM& dm, const Configuracao& ini, TDiarioNlanc diario, const PedidoDaAtualizacao& pedido,
-        ResumoDaAtualizacao inicio, std::vector<std::filesystem::path> pastasDosRegistros,
+        std::string programa, std::vector<std::filesystem::path> pastasDosRegistros,
         TObservadorDaAtualizacao* observador, TParadaDasAtualizacoes& parada, std::string nome = {},
         AoEncerrar aoEncerrar = {});
     ~TVidaDaAtualizacao();

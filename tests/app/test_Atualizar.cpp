@@ -56,6 +56,15 @@ const CasoDaPergunta kRespostas[] = {
 
 class AtualizarDepoisDaPergunta : public ::testing::TestWithParam<CasoDaPergunta> {};
 
+// A store whose clientes counter, 10, is above what its data gives (3).
+ConnectionSettings ContadorAcimaDosDados(BancoDeTeste& banco)
+{
+    banco.exec(kTabelasBase);
+    banco.exec({ "insert into sequenciador values ('clientes', '10')",
+        "create table clientes (clientes_id bigint primary key)", "insert into clientes values (3001)" });
+    return banco.settings();
+}
+
 } // namespace
 
 TEST(Atualizar, TickedConfirmedRunAdjustsNlancLogsAndListsTheMissingTables)
@@ -107,10 +116,7 @@ TEST(Atualizar, TickedConfirmedRunAdjustsNlancLogsAndListsTheMissingTables)
 TEST(Atualizar, WithDescerZeroInTheSettingsFileACounterTheDataWouldLowerIsKept)
 {
     BancoDeTeste banco;
-    banco.exec(kTabelasBase);
-    banco.exec({ "insert into sequenciador values ('clientes', '10')",
-        "create table clientes (clientes_id bigint primary key)", "insert into clientes values (3001)" });
-    const ConnectionSettings s = banco.settings();
+    const ConnectionSettings s = ContadorAcimaDosDados(banco);
     JanelaDeTeste j(ArquivoIni(s, s.password) + "[Quorvel]\r\ndescer=0\r\n", s.port);
     FechaNaoEncontradas modais;
     QSignalSpy fim(j.janela.get(), &TFMain::AtualizacaoTerminada);
@@ -129,10 +135,7 @@ TEST(Atualizar, WithDescerZeroInTheSettingsFileACounterTheDataWouldLowerIsKept)
 TEST(Atualizar, TheSettingsFileIsReadAtStartUpAndNotAgainForARun)
 {
     BancoDeTeste banco;
-    banco.exec(kTabelasBase);
-    banco.exec({ "insert into sequenciador values ('clientes', '10')",
-        "create table clientes (clientes_id bigint primary key)", "insert into clientes values (3001)" });
-    const ConnectionSettings s = banco.settings();
+    const ConnectionSettings s = ContadorAcimaDosDados(banco);
     JanelaDeTeste j(ArquivoIni(s, s.password) + "[Quorvel]\r\ndescer=0\r\n", s.port);
     std::ofstream(j.ini, std::ios::binary | std::ios::trunc) << ArquivoIni(s, s.password);
     FechaNaoEncontradas modais;

@@ -275,7 +275,7 @@ TEST(Previa, ClosedAsItOpensItStopsWithoutDroppingTheProgramsLink)
         PedidoDaAtualizacao pedido;
         pedido.previa = true;
         auto leitura = std::make_unique<TAtualizacaoEmSegundoPlano>(j.dm, ini, TDiarioNlanc({ j.dir.caminho() }),
-            pedido, ResumoDaAtualizacao {}, std::vector<fs::path> {}, parada);
+            pedido, std::vector<fs::path> {}, parada);
         const std::int32_t filial = leitura->Vida()->ConferirFilial();
         TFPreviaDaAtualizacao previa(std::move(leitura), filial, OpcaoNlanc::NaoAjustar);
         QSignalSpy fechada(&previa, &QDialog::finished);

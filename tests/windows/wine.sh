@@ -365,16 +365,8 @@ case_console() {
   [ -x "$linux_build/cli/quorvel-cli" ] || die "o build Linux em $linux_build não tem cli/quorvel-cli"
   cp "$linux_build/cli/quorvel-cli" "$LINUX_DIR/"
   for db in "$a" "$b"; do
-    sql "" "CREATE DATABASE \`$db\` CHARACTER SET utf8mb4"
-    sql "$db" "CREATE TABLE filial (filial_id int primary key, nome varchar(60)); INSERT INTO filial VALUES (1, 'Loja Um');
-      CREATE TABLE sequenciador (nome_arquivo varchar(60) primary key, sequencia varchar(30));
-      CREATE TABLE sequenciador64 (nome_arquivo varchar(60) primary key, sequencia varchar(30));
-      INSERT INTO sequenciador VALUES ('clientes', '1'), ('dependentes', '900');
-      CREATE TABLE clientes (clientes_id bigint primary key, filial_id int); INSERT INTO clientes VALUES (12001, 1), (9002, 2);
-      CREATE TABLE dependentes (dependentes_id bigint primary key); INSERT INTO dependentes VALUES (7001);
-      CREATE TABLE dav (dav_id bigint primary key); INSERT INTO dav VALUES (8001);
-      CREATE TABLE nlanc (nlanc_id bigint not null primary key); INSERT INTO nlanc VALUES (5);
-      CREATE TABLE movment (numlanc bigint, filial_id int); INSERT INTO movment VALUES (88, 1)"
+    store_database "$db"
+    sql "$db" "CREATE TABLE dav (dav_id bigint primary key); INSERT INTO dav VALUES (8001)"
   done
   write_ini "$WIN_DIR/sistema_vora.ini" "$a" "$QUORVEL_TEST_USER" "$QUORVEL_TEST_PASSWORD" 1 "$LINUX_SENHA"
   write_ini "$LINUX_DIR/sistema_vora.ini" "$b" "$QUORVEL_TEST_USER" "$QUORVEL_TEST_PASSWORD" 1 "$LINUX_SENHA"
